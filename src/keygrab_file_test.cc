@@ -1,0 +1,137 @@
+#include "keygrab_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+namespace {
+
+TEST(KeygrabLine, PutsTheWordsInVerbatim) {
+  std::string longest(kAnswerSize - 1, 'w');
+  struct Case {
+    const char* key;
+    const char* modifier;
+    const char* action;
+    std::string line;
+  } const cases[] = {
+      {"Up", "Control", "NextWorkspace",
+       "KeyToGrab(Up), WithModifier(Control), WithAction(NextWorkspace)\n"},
+      // Percent signs are text, not conversions.
+      {"100%", "%%", "%s%n",
+       "KeyToGrab(100%), WithModifier(%%), WithAction(%s%n)\n"},
+      {"r", "Shift+Mod1", "Frobnicate",
+       "KeyToGrab(r), WithModifier(Shift+Mod1), WithAction(Frobnicate)\n"},
+      // Three words of 79 make the longest line: 42 + 3 * 79 characters.
+      {longest.c_str(), longest.c_str(), longest.c_str(),
+       "KeyToGrab(" + longest + "), WithModifier(" + longest +
+           "), WithAction(" + longest + ")\n"},
+  };
+  for (const Case& c : cases) {
+    char slot[kKeygrabLineSize];
+    formatKeygrabLine(slot, c.key, c.modifier, c.action);
+    EXPECT_EQ(std::string(slot), c.line);
+  }
+  EXPECT_EQ(cases[3].line.size(), 279U);
+}
+
+class KeygrabFile : public ::testing::Test {
+ protected:
+  // Writes two lines to |path|; returns the result and keeps the streams.
+  int write(const std::string& path) {
+    char lines[2][kKeygrabLineSize];
+    formatKeygrabLine(lines[0], "Up", "Control", "NextWorkspace");
+    formatKeygrabLine(lines[1], "Down", "Mod1", "PrevWorkspace");
+    FILE* out = tmpfile();
+    FILE* err = tmpfile();
+    int result = writeKeygrabFile(path.c_str(), lines, 2, out, err);
+    out_ = drain(out);
+    err_ = drain(err);
+    return result;
+  }
+
+  std::string opened(const std::string& path) {
+    return "opened file ->" + path + "<- for writing successfully.\n";
+  }
+
+  const std::string kTwoLines =
+      "KeyToGrab(Up), WithModifier(Control), WithAction(NextWorkspace)\n"
+      "KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n";
+  TempDir dir_;
+  std::string out_;
+  std::string err_;
+};
+
+TEST_F(KeygrabFile, ReplacesAnExistingFileInPlace) {
+  std::string path = dir_.path(".zorvesrc");
+  writeFile(path, std::string(5000, 'x') + "\n");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+
+  ASSERT_EQ(write(path), kResultWritten);
+  std::string contents;
+  ASSERT_TRUE(readFile(path, &contents));
+  EXPECT_EQ(contents, kTwoLines);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600U);
+  EXPECT_EQ(out_, opened(path));
+  EXPECT_EQ(err_, "");
+}
+
+TEST_F(KeygrabFile, NewFileGetsTheUsualModeLessTheUmask) {
+  std::string path = dir_.path(".zorvesrc");
+  mode_t old = umask(027);
+  int result = write(path);
+  umask(old);
+  ASSERT_EQ(result, kResultWritten);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640U);
+}
+
+TEST_F(KeygrabFile, FollowsASymbolicLink) {
+  std::string target = dir_.path("real-rc");
+  std::string link = dir_.path(".zorvesrc");
+  writeFile(target, "old\n");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+
+  ASSERT_EQ(write(link), kResultWritten);
+  std::string contents;
+  ASSERT_TRUE(readFile(target, &contents));
+  EXPECT_EQ(contents, kTwoLines);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(KeygrabFile, CannotOpen) {
+  std::string missing = dir_.path("no-such-dir/.zorvesrc");
+  std::string directory = dir_.path("a-dir");
+  ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+  for (const std::string& path : {missing, directory}) {
+    EXPECT_EQ(write(path), kResultFailed);
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(err_, "zorves: Can't open menufile (" + path +
+                        ") for writing. Can't really do a whole lot here, "
+                        "gorbley.\n");
+  }
+  EXPECT_FALSE(fileExists(missing));
+}
+
+TEST_F(KeygrabFile, AFullDiskIsAFailure) {
+  // The open succeeds, so the success message stands; the lost lines must
+  // still turn the result into a failure that names the file.
+  std::string link = dir_.path(".zorvesrc");
+  ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+  EXPECT_EQ(write(link), kResultFailed);
+  EXPECT_EQ(out_, opened(link));
+  EXPECT_EQ(err_, "zorves: I couldn't write all of " + link +
+                      " (No space left on device); it may be cut short "
+                      "now, sorry.\n");
+}
+
+}  // namespace

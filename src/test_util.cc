@@ -1,0 +1,68 @@
+#include "test_util.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+TempDir::TempDir() {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") +
+                        "/zorves-test.XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr)
+    ADD_FAILURE() << "mkdtemp " << pattern;
+  dir_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string TempDir::path(const char* name) const {
+  return dir_ + "/" + name;
+}
+
+FILE* streamWith(const std::string& contents) {
+  FILE* stream = tmpfile();
+  if (stream == nullptr) {
+    ADD_FAILURE() << "tmpfile";
+    return nullptr;
+  }
+  fwrite(contents.data(), 1, contents.size(), stream);
+  rewind(stream);
+  return stream;
+}
+
+std::string drain(FILE* stream) {
+  std::string contents;
+  rewind(stream);
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, stream)) > 0)
+    contents.append(buf, n);
+  fclose(stream);
+  return contents;
+}
+
+bool readFile(const std::string& path, std::string* contents) {
+  FILE* file = fopen(path.c_str(), "r");
+  if (file == nullptr)
+    return false;
+  *contents = drain(file);
+  return true;
+}
+
+void writeFile(const std::string& path, const std::string& contents) {
+  FILE* file = fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr) << path;
+  fwrite(contents.data(), 1, contents.size(), file);
+  ASSERT_EQ(fclose(file), 0);
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
