@@ -1,0 +1,142 @@
+#!/usr/bin/python3
+"""Drives zorves-setup through a pseudo-terminal as a person would.
+
+terminal_test.py BINARY. Waits for each prompt before typing and checks
+what shows on the screen: the empty line above each separator, each
+answer echoed on its prompt's line, three words on one line answering
+three prompts, and Ctrl-D at the modifier prompt ending the dialogue on a
+fresh line with the earlier entries written. Then the same over pipes:
+each prompt must arrive before the tool waits for its answer.
+"""
+
+import os
+import sys
+import tempfile
+
+try:
+    import pexpect
+except ImportError:
+    # A fresh machine may lack it; CI installs it and must not skip.
+    if os.environ.get("CI"):
+        sys.exit("terminal_test: python3-pexpect is not installed")
+    print("terminal_test: skipped: install Debian's python3-pexpect")
+    sys.exit(77)
+
+KEY = "   Enter Key to Grab (Up,Down,R,L,etc.), or 'Q' to quit.  : "
+MODIFIER = "   Enter Modifier name (Control,Mod1,Shift+Mod1, etc.).   : "
+ACTION_START = "   Enter action to perform (Minimize, Raise, Lower, Close, \r\n"
+ACTION_END = "\tHorizontalDecrement, VerticalDecrement)           : "
+# The terminal turns each newline into CR LF.
+SEPARATOR = "\r\n   " + "-" * 69 + "\r\n"
+QUIT = "Okay, thanks for playing. g'bye.\r\n"
+
+
+def spawn(binary, home):
+    env = {"HOME": home, "TERM": "dumb", "PATH": os.environ.get("PATH", "")}
+    return pexpect.spawn(binary, env=env, encoding="utf-8", timeout=10)
+
+
+def expect_next(child, text):
+    """The tool writes |text| next, with nothing before it."""
+    child.expect_exact(text)
+    if child.before != "":
+        raise AssertionError("before %r came %r" % (text, child.before))
+
+
+def expect_end(child, status):
+    child.expect_exact(pexpect.EOF)
+    child.close()
+    if child.exitstatus != status:
+        raise AssertionError("exit status %r, wanted %r" % (child.exitstatus, status))
+
+
+def answer_a_round(child):
+    # The banner's last line, the empty line, the separator, the prompt.
+    child.expect_exact("the thing.  =:)      ]-\r\n" + SEPARATOR + KEY)
+    child.sendline("Up")
+    expect_next(child, "Up\r\n" + MODIFIER)
+    child.sendline("Control")
+    expect_next(child, "Control\r\n" + ACTION_START)
+    child.expect_exact(ACTION_END)
+    child.sendline("NextWorkspace")
+    # Enter ends the answer's line, so an empty line shows above the next
+    # separator.
+    expect_next(child, "NextWorkspace\r\n" + SEPARATOR + KEY)
+
+
+def test_session_ended_by_ctrl_d(binary, home):
+    rcfile = os.path.join(home, ".zorvesrc")
+    child = spawn(binary, home)
+    answer_a_round(child)
+
+    # Three words typed on one line answer the key, modifier and action
+    # prompts; the two later prompts follow one another directly.
+    child.sendline("Down Mod1 Close")
+    expect_next(child, "Down Mod1 Close\r\n" + MODIFIER + ACTION_START)
+    child.expect_exact(ACTION_END + SEPARATOR + KEY)
+
+    child.sendline("Left")
+    expect_next(child, "Left\r\n" + MODIFIER)
+    child.sendeof()
+    expect_next(child, "\r\n" + QUIT +
+                "opened file ->%s<- for writing successfully.\r\n" % rcfile)
+    expect_end(child, 0)
+
+    with open(rcfile, encoding="utf-8") as f:
+        written = f.read()
+    wanted = ("KeyToGrab(Up), WithModifier(Control), WithAction(NextWorkspace)\n"
+              "KeyToGrab(Down), WithModifier(Mod1), WithAction(Close)\n")
+    if written != wanted:
+        raise AssertionError("rc file holds %r" % written)
+
+
+def test_quit_at_once(binary, home):
+    child = spawn(binary, home)
+    child.expect_exact(SEPARATOR + KEY)
+    child.sendline("q")
+    expect_next(child, "q\r\n" + QUIT)
+    expect_end(child, 1)
+    if os.path.exists(os.path.join(home, ".zorvesrc")):
+        raise AssertionError("an rc file was written")
+
+
+def test_prompts_reach_a_pipe(binary, home):
+    # A program driving the tool through pipes sees each prompt before it
+    # has to answer: nothing waits for a terminal's line buffering.
+    from pexpect.popen_spawn import PopenSpawn
+    env = {"HOME": home, "PATH": os.environ.get("PATH", "")}
+    child = PopenSpawn(binary, env=env, encoding="utf-8", timeout=10)
+    child.expect_exact(KEY.replace("\r", ""))
+    child.sendline("Up")
+    child.expect_exact(MODIFIER)
+    child.sendline("Control")
+    child.expect_exact(ACTION_END)
+    child.sendline("NextWorkspace")
+    child.expect_exact(KEY)
+    child.sendline("q")
+    child.expect_exact("g'bye.\nopened file ->")
+    child.expect_exact(pexpect.EOF)
+    if child.wait() != 0:
+        raise AssertionError("exit status not 0")
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    failed = 0
+    tests = [test_session_ended_by_ctrl_d, test_quit_at_once,
+             test_prompts_reach_a_pipe]
+    for test in tests:
+        with tempfile.TemporaryDirectory() as home:
+            try:
+                test(binary, home)
+                print("PASS", test.__name__)
+            except (AssertionError, pexpect.ExceptionPexpect) as e:
+                failed += 1
+                # pexpect's timeouts carry a long dump; its first line will do.
+                print("FAIL", test.__name__, type(e).__name__,
+                      (str(e).splitlines() or [""])[0])
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
