@@ -87,13 +87,15 @@ bool ask(const Streams& io, const char* prompt, char (&answer)[kAnswerSize],
     if (status == WordStatus::kOk || (isKeyPrompt && isQuitRequest(answer)))
       return true;
     if (status == WordStatus::kTooLong)
-      fprintf(io.err, "zorves: that's too long; I take words of %zu "
-                      "characters at most.\n",
+      fprintf(io.err,
+              "zorves: that's too long; I take words of %zu "
+              "characters at most.\n",
               kAnswerSize - 1);
     else
-      fputs("zorves: that word holds a NUL byte, which I can't put in the "
-            "file.\n",
-            io.err);
+      fputs(
+          "zorves: that word holds a NUL byte, which I can't put in the "
+          "file.\n",
+          io.err);
   }
 }
 

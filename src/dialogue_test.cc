@@ -25,8 +25,8 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 std::string line(const std::string& key, const std::string& modifier,
                  const std::string& action) {
-  return "KeyToGrab(" + key + "), WithModifier(" + modifier +
-         "), WithAction(" + action + ")\n";
+  return "KeyToGrab(" + key + "), WithModifier(" + modifier + "), WithAction(" +
+         action + ")\n";
 }
 
 struct Word {
@@ -118,49 +118,53 @@ std::vector<Case> dialogueCases() {
   return {
       {"quit at once", "q\n", kResultNothing, "", 1, 0, 0, 0,
        kKeyEnd + std::string(kQuit)},
-      {"any word starting with Q quits", "Quote\n", kResultNothing, "",
-       1, 0, 0, 0, kKeyEnd + std::string(kQuit)},
-      {"one entry", "Up\nControl\nNextWorkspace\nq\n", kResultWritten,
-       up, 2, 1, 1, 0, kKeyEnd + std::string(kQuit) + ok},
-      {"three words on one line", "Up Control NextWorkspace q",
-       kResultWritten, up, 2, 1, 1, 0, kQuit + ok},
-      {"q is a word like any other after the key",
-       "Up q quit\nq\n", kResultWritten, "KeyToGrab(Up), WithModifier(q), "
-       "WithAction(quit)\n", 2, 1, 1, 0, kQuit + ok},
+      {"any word starting with Q quits", "Quote\n", kResultNothing, "", 1, 0, 0,
+       0, kKeyEnd + std::string(kQuit)},
+      {"one entry", "Up\nControl\nNextWorkspace\nq\n", kResultWritten, up, 2, 1,
+       1, 0, kKeyEnd + std::string(kQuit) + ok},
+      {"three words on one line", "Up Control NextWorkspace q", kResultWritten,
+       up, 2, 1, 1, 0, kQuit + ok},
+      {"q is a word like any other after the key", "Up q quit\nq\n",
+       kResultWritten,
+       "KeyToGrab(Up), WithModifier(q), "
+       "WithAction(quit)\n",
+       2, 1, 1, 0, kQuit + ok},
       {"words go in verbatim",
        "100% %%s %n%s%d\n\xc3\xa9 Mod1 Frobnicate\naq \\ )(\nq\n",
-       kResultWritten, "KeyToGrab(100%), WithModifier(%%s), "
+       kResultWritten,
+       "KeyToGrab(100%), WithModifier(%%s), "
        "WithAction(%n%s%d)\nKeyToGrab(\xc3\xa9), WithModifier(Mod1), "
        "WithAction(Frobnicate)\nKeyToGrab(aq), WithModifier(\\), "
-       "WithAction()()\n", 4, 3, 3, 0, kQuit + ok},
-      {"end of input at the first prompt", "", kResultNothing, "", 1, 0,
+       "WithAction()()\n",
+       4, 3, 3, 0, kQuit + ok},
+      {"end of input at the first prompt", "", kResultNothing, "", 1, 0, 0, 0,
+       kKeyEnd + std::string("\n") + kQuit},
+      {"blank lines then end of input", "\n\n \t\n", kResultNothing, "", 1, 0,
        0, 0, kKeyEnd + std::string("\n") + kQuit},
-      {"blank lines then end of input", "\n\n \t\n", kResultNothing, "",
-       1, 0, 0, 0, kKeyEnd + std::string("\n") + kQuit},
-      {"end of input at the modifier prompt", "Up", kResultNothing, "",
-       1, 1, 0, 0, kModifierEnd + std::string("\n") + kQuit},
+      {"end of input at the modifier prompt", "Up", kResultNothing, "", 1, 1, 0,
+       0, kModifierEnd + std::string("\n") + kQuit},
       {"end of input keeps the entries before it",
-       "Up Control NextWorkspace\nDown Mod1\n", kResultWritten, up, 2,
-       2, 2, 0, kActionEnd + std::string("\n") + kQuit + ok},
+       "Up Control NextWorkspace\nDown Mod1\n", kResultWritten, up, 2, 2, 2, 0,
+       kActionEnd + std::string("\n") + kQuit + ok},
       {"too long at the key prompt", w80 + "\nUp Control NextWorkspace q",
        kResultWritten, up, 3, 1, 1, 1, kQuit + ok},
       {"too long at the modifier prompt",
-       "Up " + w80 + " Control NextWorkspace q", kResultWritten, up,
-       2, 2, 1, 1, kQuit + ok},
+       "Up " + w80 + " Control NextWorkspace q", kResultWritten, up, 2, 2, 1, 1,
+       kQuit + ok},
       {"too long at the action prompt",
-       "Up Control " + w80 + " NextWorkspace q", kResultWritten, up,
-       2, 1, 2, 1, kQuit + ok},
+       "Up Control " + w80 + " NextWorkspace q", kResultWritten, up, 2, 1, 2, 1,
+       kQuit + ok},
       {"a megabyte at every prompt",
        std::string(1 << 20, 'k') + " Up " + std::string(1 << 20, 'm') +
            " Control " + std::string(1 << 20, 'a') + " NextWorkspace q",
        kResultWritten, up, 3, 2, 2, 3, kQuit + ok},
-      {"79 characters fit", w79 + " " + w79 + " " + w79 + " q",
-       kResultWritten, line(w79, w79, w79), 2, 1, 1, 0, kQuit + ok},
+      {"79 characters fit", w79 + " " + w79 + " " + w79 + " q", kResultWritten,
+       line(w79, w79, w79), 2, 1, 1, 0, kQuit + ok},
       {"a long word starting with q still quits", "q" + w80 + w80,
        kResultNothing, "", 1, 0, 0, 0, kKeyEnd + std::string(kQuit)},
       {"a NUL byte is never cut into the file",
-       std::string("Up Con\0trol Control NextWorkspace q", 35),
-       kResultWritten, up, 2, 2, 1, 1, kQuit + ok},
+       std::string("Up Con\0trol Control NextWorkspace q", 35), kResultWritten,
+       up, 2, 2, 1, 1, kQuit + ok},
       {"twenty entries end the dialogue at once", twentyOne, kResultWritten,
        twenty, 20, 20, 20, 0, kActionEnd + ok},
   };
@@ -192,8 +196,8 @@ TEST(Dialogue, Cases) {
     std::string outEnd = c.outEnd;
     if (size_t at = outEnd.find('@'); at != std::string::npos)
       outEnd.replace(at, 1, path);
-    EXPECT_TRUE(endsWith(outText, outEnd)) << outText.substr(
-        outText.size() > 300 ? outText.size() - 300 : 0);
+    EXPECT_TRUE(endsWith(outText, outEnd))
+        << outText.substr(outText.size() > 300 ? outText.size() - 300 : 0);
 
     // Each complaint is one short line that never echoes the word.
     EXPECT_EQ(count(errText, "\n"), c.complaints) << errText;

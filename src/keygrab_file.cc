@@ -3,28 +3,34 @@
 #include <cerrno>
 #include <cstring>
 
-// The fixed part of a line is 42 characters, newline included, and each
-// word is at most 79: a line always fits its slot with room to spare.
-static_assert(42 + 3 * (kAnswerSize - 1) < kKeygrabLineSize,
+namespace {
+
+const char kKeygrabFormat[] =
+    "KeyToGrab(%s), WithModifier(%s), WithAction(%s)\n";
+
+// The fixed part of a line is the format less its three %s: 42
+// characters, newline included. With three words of at most 79 a line
+// always fits its slot, with room to spare.
+constexpr size_t kFixedPart = sizeof kKeygrabFormat - sizeof "%s%s%s";
+static_assert(kFixedPart + 3 * (kAnswerSize - 1) < kKeygrabLineSize,
               "a key-grab line must fit its slot");
 
 // errno after a failed stdio call; EIO should the library not have set it,
 // so that a failure can never read as success.
-static int failureReason() {
+int failureReason() {
   return errno != 0 ? errno : EIO;
 }
+
+}  // namespace
 
 void formatKeygrabLine(char (&slot)[kKeygrabLineSize], const char* key,
                        const char* modifier, const char* action) {
   // The words are arguments, never the format: a 100% stays 100%.
-  snprintf(slot, sizeof slot,
-           "KeyToGrab(%s), WithModifier(%s), WithAction(%s)\n", key,
-           modifier, action);
+  snprintf(slot, sizeof slot, kKeygrabFormat, key, modifier, action);
 }
 
-int writeKeygrabFile(const char* path,
-                     const char (*lines)[kKeygrabLineSize], int count,
-                     FILE* out, FILE* err) {
+int writeKeygrabFile(const char* path, const char (*lines)[kKeygrabLineSize],
+                     int count, FILE* out, FILE* err) {
   // Mode "w" rewrites the file in place: an existing file keeps its owner
   // and mode, a symbolic link is followed, a new file gets 0666 less the
   // umask.
@@ -48,8 +54,9 @@ int writeKeygrabFile(const char* path,
   if (fclose(file) == EOF && failure == 0)
     failure = failureReason();
   if (failure != 0) {
-    fprintf(err, "zorves: I couldn't write all of %s (%s); it may be cut "
-                 "short now, sorry.\n",
+    fprintf(err,
+            "zorves: I couldn't write all of %s (%s); it may be cut "
+            "short now, sorry.\n",
             path, strerror(failure));
     return kResultFailed;
   }

@@ -7,9 +7,9 @@
 #include <cstdio>
 
 // What the dialogue and so the whole run yields; main exits with it.
-constexpr int kResultWritten = 0;   // the file was written
-constexpr int kResultNothing = 1;   // nothing was recorded, no file touched
-constexpr int kResultFailed = -1;   // the file could not be written (255)
+constexpr int kResultWritten = 0;  // the file was written
+constexpr int kResultNothing = 1;  // nothing was recorded, no file touched
+constexpr int kResultFailed = -1;  // the file could not be written (255)
 
 // An answer: a word of at most 79 bytes and its NUL.
 constexpr std::size_t kAnswerSize = 80;
@@ -29,8 +29,7 @@ void formatKeygrabLine(char (&slot)[kKeygrabLineSize], const char* key,
 // Replaces the file at |path| with lines[0] .. lines[count - 1], writing
 // in place. Reports the outcome on |out| or |err| and returns
 // kResultWritten or kResultFailed.
-int writeKeygrabFile(const char* path,
-                     const char (*lines)[kKeygrabLineSize], int count,
-                     FILE* out, FILE* err);
+int writeKeygrabFile(const char* path, const char (*lines)[kKeygrabLineSize],
+                     int count, FILE* out, FILE* err);
 
 #endif  // ZORVES_KEYGRAB_FILE_H_

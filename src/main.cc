@@ -9,19 +9,20 @@
 int main() {
   // Arguments are ignored: the tool has no options.
   switch (buildRcfilePath(getenv("HOME"))) {
-  case RcPathResult::kOk:
-    break;
-  case RcPathResult::kNoHome:
-    fputs("zorves: HOME is not set, so I can't tell where your .zorvesrc "
+    case RcPathResult::kOk:
+      break;
+    case RcPathResult::kNoHome:
+      fputs(
+          "zorves: HOME is not set, so I can't tell where your .zorvesrc "
           "goes.\n",
           stderr);
-    exit(kResultFailed);
-  case RcPathResult::kTooLong:
-    fprintf(stderr,
-            "zorves: your home path is too long for me; I can take %zu "
-            "characters at most.\n",
-            kMaxHomeLength);
-    exit(kResultFailed);
+      exit(kResultFailed);
+    case RcPathResult::kTooLong:
+      fprintf(stderr,
+              "zorves: your home path is too long for me; I can take %zu "
+              "characters at most.\n",
+              kMaxHomeLength);
+      exit(kResultFailed);
   }
   exit(setKeygrabs());
 }

@@ -9,8 +9,8 @@
 
 TempDir::TempDir() {
   const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") +
-                        "/zorves-test.XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr ? tmp : "/tmp") + "/zorves-test.XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr)
     ADD_FAILURE() << "mkdtemp " << pattern;
   dir_ = pattern;
