@@ -125,17 +125,12 @@ std::vector<Case> dialogueCases() {
       {"three words on one line", "Up Control NextWorkspace q", kResultWritten,
        up, 2, 1, 1, 0, kQuit + ok},
       {"q is a word like any other after the key", "Up q quit\nq\n",
-       kResultWritten,
-       "KeyToGrab(Up), WithModifier(q), "
-       "WithAction(quit)\n",
-       2, 1, 1, 0, kQuit + ok},
+       kResultWritten, line("Up", "q", "quit"), 2, 1, 1, 0, kQuit + ok},
       {"words go in verbatim",
        "100% %%s %n%s%d\n\xc3\xa9 Mod1 Frobnicate\naq \\ )(\nq\n",
        kResultWritten,
-       "KeyToGrab(100%), WithModifier(%%s), "
-       "WithAction(%n%s%d)\nKeyToGrab(\xc3\xa9), WithModifier(Mod1), "
-       "WithAction(Frobnicate)\nKeyToGrab(aq), WithModifier(\\), "
-       "WithAction()()\n",
+       line("100%", "%%s", "%n%s%d") + line("\xc3\xa9", "Mod1", "Frobnicate") +
+           line("aq", "\\", ")("),
        4, 3, 3, 0, kQuit + ok},
       {"end of input at the first prompt", "", kResultNothing, "", 1, 0, 0, 0,
        kKeyEnd + std::string("\n") + kQuit},
