@@ -13,8 +13,8 @@ int main() {
       break;
     case RcPathResult::kNoHome:
       fputs(
-          "zorves: HOME is not set, so I can't tell where your .zorvesrc "
-          "goes.\n",
+          "zorves: HOME is unset or empty, so I can't tell where your "
+          ".zorvesrc goes.\n",
           stderr);
       exit(kResultFailed);
     case RcPathResult::kTooLong:

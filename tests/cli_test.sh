@@ -121,14 +121,14 @@ home_unset)
 	tool -u HOME
 	expect_status 255
 	expect_no_out
-	expect_err 'HOME is not set'
+	expect_err 'HOME is unset or empty'
 	;;
 home_empty)
 	input 'Up Control NextWorkspace q\n'
 	tool HOME=
 	expect_status 255
 	expect_no_out
-	expect_err 'HOME is not set'
+	expect_err 'HOME is unset or empty'
 	;;
 home_119 | home_120)
 	# A home directory whose name is exactly 119 (or 120) characters long.
