@@ -111,7 +111,7 @@ twenty_entries)
 	cmp -s "$tmp/want20" "$rc" || fail "rc file is not the 20 lines"
 	;;
 percent_signs)
-	printf '100%% %%%%s %%n%%s\nq\n' >"$tmp/in"
+	input '100%% %%%%s %%n%%s\nq\n'
 	tool HOME="$home"
 	expect_status 0
 	expect_rc 'KeyToGrab(100%%), WithModifier(%%%%s), WithAction(%%n%%s)\n'
