@@ -138,19 +138,19 @@ home_119 | home_120)
 	long=$tmp/$(printf "%${pad}s" | tr ' ' h)
 	[ "${#long}" -eq "$want" ] || fail "made a home of ${#long}"
 	mkdir "$long" || fail "mkdir"
+	rc=$long/.zorvesrc
 	input 'Up Control NextWorkspace q\n'
 	tool HOME="$long"
 	if [ "$want" -eq 119 ]; then
 		expect_status 0
 		expect_no_err
 		expect_out one_entry "$long"
-		rc=$long/.zorvesrc
 		expect_rc "$up"
 	else
 		expect_status 255
 		expect_no_out
 		expect_err 'too long'
-		[ ! -e "$long/.zorvesrc" ] || fail "rc file was made"
+		expect_no_rc
 	fi
 	;;
 home_trailing_slash)

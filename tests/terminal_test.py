@@ -106,7 +106,7 @@ def test_prompts_reach_a_pipe(binary, home):
     from pexpect.popen_spawn import PopenSpawn
     env = {"HOME": home, "PATH": os.environ.get("PATH", "")}
     child = PopenSpawn(binary, env=env, encoding="utf-8", timeout=10)
-    child.expect_exact(KEY.replace("\r", ""))
+    child.expect_exact(KEY)
     child.sendline("Up")
     child.expect_exact(MODIFIER)
     child.sendline("Control")
