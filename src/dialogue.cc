@@ -1,5 +1,8 @@
 #include "dialogue.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "rc_path.h"
@@ -48,7 +51,8 @@ struct Streams {
   FILE* err;
 };
 
-enum class Round { kRecorded, kQuit, kEnd };
+// How a round, or one question of it, ended.
+enum class Round { kRecorded, kQuit, kEnd, kError };
 
 void writeBanner(FILE* out) {
   for (const char* text : kBanner) {
@@ -71,30 +75,91 @@ bool isWordSpace(int ch) {
          ch == '\r';
 }
 
+// ASCII control bytes other than white space and NUL: what an arrow key
+// (ESC [ A) or an erase key the terminal did not act on (DEL, BS) leaves
+// in a word. Bytes from 0x80 up are text, such as UTF-8.
+bool isControl(int ch) {
+  constexpr int kFirstPrintable = 0x20;  // the blank
+  constexpr int kDelete = 0x7f;
+  return (ch > 0 && ch < kFirstPrintable && !isWordSpace(ch)) || ch == kDelete;
+}
+
+// Waits until |in| can be read again after a read that would block.
+// Returns false, with errno set, if it cannot wait.
+bool waitForInput(FILE* in) {
+  int fd = fileno(in);
+  // A stream with no descriptor (one of the program's own) is simply
+  // asked again.
+  if (fd < 0)
+    return true;
+  struct pollfd ready = {fd, POLLIN, 0};
+  while (poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR)
+      return false;
+  }
+  return true;
+}
+
+// The next byte of |in|, or EOF at the end of input or on a failed read
+// (ferror tells which, and errno why). A read that would block or was
+// interrupted is no failure: it is waited out and made again.
+int nextByte(FILE* in) {
+  for (;;) {
+    errno = 0;
+    int ch = getc(in);
+    if (ch != EOF || ferror(in) == 0)
+      return ch;
+    int reason = errno;
+    if (reason != EAGAIN && reason != EWOULDBLOCK && reason != EINTR) {
+      // A library that failed without a reason must still not look like
+      // success.
+      errno = reason != 0 ? reason : EIO;
+      return EOF;
+    }
+    clearerr(in);
+    if (reason != EINTR && !waitForInput(in))
+      return EOF;
+  }
+}
+
 // Writes |prompt| and reads its answer, asking again while the word cannot
 // be recorded. At the key prompt a word that begins with q or Q is taken
-// whatever else is wrong with it: it asks to quit. Returns false at the
-// end of input.
-bool ask(const Streams& io, const char* prompt, char (&answer)[kAnswerSize],
-         bool isKeyPrompt) {
+// whatever else is wrong with it: it asks to quit. Returns kRecorded when
+// |answer| holds the word, kEnd at the end of input, kError when a read
+// failed (errno says why).
+Round ask(const Streams& io, const char* prompt, char (&answer)[kAnswerSize],
+          bool isKeyPrompt) {
   for (;;) {
     fputs(prompt, io.out);
     // The prompt must be seen before we wait, on a pipe as on a terminal.
     fflush(io.out);
     WordStatus status = readWord(io.in, answer);
-    if (status == WordStatus::kEnd)
-      return false;
-    if (status == WordStatus::kOk || (isKeyPrompt && isQuitRequest(answer)))
-      return true;
+    switch (status) {
+      case WordStatus::kEnd:
+        return Round::kEnd;
+      case WordStatus::kError:
+        return Round::kError;
+      case WordStatus::kOk:
+        return Round::kRecorded;
+      default:
+        break;
+    }
+    if (isKeyPrompt && isQuitRequest(answer))
+      return Round::kRecorded;
     if (status == WordStatus::kTooLong)
       fprintf(io.err,
               "zorves: that's too long; I take words of %zu "
               "characters at most.\n",
               kAnswerSize - 1);
-    else
+    else if (status == WordStatus::kHasNul)
       fputs(
           "zorves: that word holds a NUL byte, which I can't put in the "
           "file.\n",
+          io.err);
+    else
+      fputs(
+          "zorves: that word holds a control character; type the key's "
+          "name, such as Up.\n",
           io.err);
   }
 }
@@ -107,13 +172,17 @@ Round runRound(const Streams& io, char (&slot)[kKeygrabLineSize]) {
 
   memset(slot, 0, sizeof slot);
   fputs(kSeparator, io.out);
-  if (!ask(io, kKeyPrompt, keyAnswer, true))
-    return Round::kEnd;
+  Round asked = ask(io, kKeyPrompt, keyAnswer, true);
+  if (asked != Round::kRecorded)
+    return asked;
   if (isQuitRequest(keyAnswer))
     return Round::kQuit;
-  if (!ask(io, kModifierPrompt, modifierAnswer, false) ||
-      !ask(io, kActionPrompt, actionAnswer, false))
-    return Round::kEnd;
+  asked = ask(io, kModifierPrompt, modifierAnswer, false);
+  if (asked != Round::kRecorded)
+    return asked;
+  asked = ask(io, kActionPrompt, actionAnswer, false);
+  if (asked != Round::kRecorded)
+    return asked;
   formatKeygrabLine(slot, keyAnswer, modifierAnswer, actionAnswer);
   return Round::kRecorded;
 }
@@ -122,28 +191,35 @@ Round runRound(const Streams& io, char (&slot)[kKeygrabLineSize]) {
 
 WordStatus readWord(FILE* in, char (&word)[kAnswerSize]) {
   memset(word, 0, sizeof word);
-  int ch = getc(in);
+  int ch = nextByte(in);
   while (isWordSpace(ch))
-    ch = getc(in);
+    ch = nextByte(in);
   if (ch == EOF)
-    return WordStatus::kEnd;
+    return ferror(in) != 0 ? WordStatus::kError : WordStatus::kEnd;
 
   // Keep the first 79 bytes; read the rest of a longer word only to pass
   // over it. |len| stops counting at kAnswerSize, which means too long.
   size_t len = 0;
   bool hasNul = false;
-  for (; ch != EOF && !isWordSpace(ch); ch = getc(in)) {
+  bool hasControl = false;
+  for (; ch != EOF && !isWordSpace(ch); ch = nextByte(in)) {
     hasNul = hasNul || ch == '\0';
+    hasControl = hasControl || isControl(ch);
     if (len < kAnswerSize - 1)
       word[len] = static_cast<char>(ch);
     if (len < kAnswerSize)
       ++len;
   }
+  // A word that a failed read cut short is no word at all.
+  if (ch == EOF && ferror(in) != 0)
+    return WordStatus::kError;
   if (ch != EOF)
     ungetc(ch, in);
   if (len == kAnswerSize)
     return WordStatus::kTooLong;
-  return hasNul ? WordStatus::kHasNul : WordStatus::kOk;
+  if (hasNul)
+    return WordStatus::kHasNul;
+  return hasControl ? WordStatus::kHasControl : WordStatus::kOk;
 }
 
 int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
@@ -159,8 +235,17 @@ int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
       ++keygrabCount;
       continue;
     }
-    // The end of input quits as q does, but first ends the line that the
-    // unanswered prompt left open.
+    // A failed read ends it all; the end of input quits as q does. Either
+    // way the line that the unanswered prompt left open is ended first.
+    if (round == Round::kError) {
+      int reason = errno;  // before any other call can change it
+      fputs("\n", out);
+      fprintf(err,
+              "zorves: I couldn't read your answer (%s); I wrote nothing, "
+              "sorry.\n",
+              strerror(reason));
+      return kResultFailed;
+    }
     if (round == Round::kEnd)
       fputs("\n", out);
     fputs(kQuitMessage, out);

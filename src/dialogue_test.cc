@@ -1,10 +1,12 @@
 #include "dialogue.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fault_stream.h"
 #include "test_util.h"
 
 namespace {
@@ -60,6 +62,13 @@ TEST(ReadWord, SplitsOnWhiteSpaceAndBoundsEachWord) {
         {WordStatus::kOk, "x"}}},
       {std::string("a\0b c", 5),
        {{WordStatus::kHasNul, "a"}, {WordStatus::kOk, "c"}}},
+      // Control bytes other than white space make a word that cannot be
+      // recorded; the word is still read to its end.
+      {"\x1b[A Con\x7ftrol \x01 x",
+       {{WordStatus::kHasControl, "\x1b[A"},
+        {WordStatus::kHasControl, "Con\x7ftrol"},
+        {WordStatus::kHasControl, "\x01"},
+        {WordStatus::kOk, "x"}}},
       // Bytes beyond ASCII are part of the word, never white space.
       {"\xc3\xa9t\xa0\xe9 y",
        {{WordStatus::kOk, "\xc3\xa9t\xa0\xe9"}, {WordStatus::kOk, "y"}}},
@@ -72,6 +81,78 @@ TEST(ReadWord, SplitsOnWhiteSpaceAndBoundsEachWord) {
       EXPECT_EQ(readWord(in, word), expected.status) << expected.word;
       EXPECT_EQ(std::string(word), expected.word);
     }
+    fclose(in);
+  }
+}
+
+TEST(ReadWord, WaitsOutWouldBlockButNeverTakesACutWord) {
+  const char input[] = "  Up NextWorkspace q";
+  constexpr size_t kNever = FaultStream::kNever;
+  struct Case {
+    const char* name;
+    size_t chunk;
+    size_t errorAt;
+    std::vector<size_t> blockAt;
+    std::vector<Word> words;
+  } const cases[] = {
+      {"reads that end inside words",
+       3,
+       kNever,
+       {},
+       {{WordStatus::kOk, "Up"},
+        {WordStatus::kOk, "NextWorkspace"},
+        {WordStatus::kOk, "q"},
+        {WordStatus::kEnd, ""}}},
+      {"would-block in white space and inside words",
+       1,
+       kNever,
+       {0, 1, 9, 9},
+       {{WordStatus::kOk, "Up"},
+        {WordStatus::kOk, "NextWorkspace"},
+        {WordStatus::kOk, "q"},
+        {WordStatus::kEnd, ""}}},
+      {"an error inside a word",
+       4,
+       9,
+       {},
+       {{WordStatus::kOk, "Up"}, {WordStatus::kError, "Next"}}},
+      {"an error before the first word", 4, 1, {}, {{WordStatus::kError, ""}}},
+      {"an error where the white space after a word would be",
+       4,
+       4,
+       {},
+       {{WordStatus::kError, "Up"}}},
+      {"an error instead of the end of input",
+       4096,
+       sizeof input - 1,
+       {},
+       {{WordStatus::kOk, "Up"},
+        {WordStatus::kOk, "NextWorkspace"},
+        {WordStatus::kError, "q"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultStream stream;
+    stream.data = input;
+    stream.size = sizeof input - 1;
+    stream.chunk = c.chunk;
+    stream.errorAt = c.errorAt;
+    for (size_t at : c.blockAt)
+      stream.blockAt[stream.blocks++] = at;
+    FILE* in = openFaultStream(&stream);
+    ASSERT_NE(in, nullptr);
+    for (const Word& expected : c.words) {
+      char word[kAnswerSize];
+      errno = 0;
+      EXPECT_EQ(readWord(in, word), expected.status) << expected.word;
+      // What a failed read left in the buffer is never used; only its
+      // reason is.
+      if (expected.status == WordStatus::kError)
+        EXPECT_EQ(errno, EIO);
+      else
+        EXPECT_EQ(std::string(word), expected.word);
+    }
+    EXPECT_EQ(stream.blocksGiven, stream.blocks);
     fclose(in);
   }
 }
@@ -157,6 +238,9 @@ std::vector<Case> dialogueCases() {
        line(w79, w79, w79), 2, 1, 1, 0, kQuit + ok},
       {"a long word starting with q still quits", "q" + w80 + w80,
        kResultNothing, "", 1, 0, 0, 0, kKeyEnd + std::string(kQuit)},
+      {"control bytes are refused",
+       "\x1b[A Up \x1b[B\x7f Control NextWorkspace q", kResultWritten, up, 3, 2,
+       1, 2, kQuit + ok},
       {"a NUL byte is never cut into the file",
        std::string("Up Con\0trol Control NextWorkspace q", 35), kResultWritten,
        up, 2, 2, 1, 1, kQuit + ok},
@@ -198,6 +282,54 @@ TEST(Dialogue, Cases) {
     EXPECT_EQ(count(errText, "\n"), c.complaints) << errText;
     EXPECT_EQ(count(errText, "zorves: "), c.complaints) << errText;
     EXPECT_LT(errText.size(), 100U * c.complaints + 1);
+  }
+}
+
+TEST(Dialogue, AFailedReadRecordsNothing) {
+  const std::string input = "Up Control NextWorkspace\nDown Mod1 Prev q\n";
+  const std::string failed =
+      "zorves: I couldn't read your answer (Input/output error); I wrote "
+      "nothing, sorry.\n";
+  struct Case {
+    const char* name;
+    size_t errorAt;
+    size_t chunk;
+    int result;
+    std::string err;
+  } const cases[] = {
+      {"at the first prompt", 0, 4096, kResultFailed, failed},
+      {"with an entry recorded, inside a word", 38, 4, kResultFailed, failed},
+      {"right after the last action", input.size() - 3, 4096, kResultFailed,
+       failed},
+      {"after the quit: never read", input.size(), 4096, kResultWritten, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string path = dir.path(".zorvesrc");
+    writeFile(path, "OLD\n");
+    FaultStream stream;
+    stream.data = input.data();
+    stream.size = input.size();
+    stream.chunk = c.chunk;
+    stream.errorAt = c.errorAt;
+    FILE* in = openFaultStream(&stream);
+    FILE* out = tmpfile();
+    FILE* err = tmpfile();
+    EXPECT_EQ(runKeygrabDialogue(in, out, err, path.c_str()), c.result);
+    fclose(in);
+    std::string outText = drain(out);
+    EXPECT_EQ(drain(err), c.err);
+    std::string contents;
+    ASSERT_TRUE(readFile(path, &contents));
+    if (c.result == kResultFailed) {
+      EXPECT_EQ(contents, "OLD\n");
+      // The open prompt's line is ended; nothing else follows it.
+      EXPECT_TRUE(endsWith(outText, ": \n")) << outText;
+    } else {
+      EXPECT_EQ(contents, line("Up", "Control", "NextWorkspace") +
+                              line("Down", "Mod1", "Prev"));
+    }
   }
 }
 

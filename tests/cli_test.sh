@@ -63,11 +63,61 @@ expect_rc() {
 	cmp -s "$tmp/want" "$rc" || fail "rc file: $(cat "$rc" 2>&1 | head -5)"
 }
 
+# skip WHY: the case cannot run on this machine. CI has all it needs, so
+# there a skip is a failure.
+skip() {
+	[ -z "${CI:-}" ] || fail "$1"
+	echo "SKIP: $case: $1"
+	exit 77
+}
+
+# traced FILE INJECTION ENV-ARGS...: like tool, with strace making a
+# system call on FILE fail, e.g. traced "$tmp/in" read:error=EIO:when=2+
+traced() {
+	file=$1
+	inject=$2
+	shift 2
+	strace -o /dev/null true 2>/dev/null || skip "strace cannot run here"
+	env "$@" strace -o /dev/null -P "$file" -e inject="$inject" "$bin" \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	status=$?
+}
+
+# expect_err_is TEXT: stderr is exactly the line TEXT.
+expect_err_is() {
+	printf '%s\n' "$1" >"$tmp/want"
+	cmp -s "$tmp/want" "$tmp/err" || fail "stderr: $(cat "$tmp/err")"
+}
+
+# small_disk: a tmpfs of two pages at $home, torn down on exit.
+small_disk() {
+	[ "$(id -u)" -eq 0 ] || skip "a small tmpfs needs root"
+	mount -t tmpfs -o size=8k,mode=0755 zorves-test "$home" ||
+		skip "cannot mount a tmpfs here"
+	trap 'umount "$home"; rm -rf "$tmp"' EXIT
+}
+
+# fill_disk: takes every free block of the small disk.
+fill_disk() {
+	dd if=/dev/zero of="$home/filler" bs=1k 2>/dev/null
+	[ "$(df -k "$home" | awk 'NR == 2 { print $4 }')" -eq 0 ] || fail "disk not full"
+}
+
 expect_no_rc() {
 	[ ! -e "$rc" ] && [ ! -L "$rc" ] || fail "rc file was made"
 }
 
 up='KeyToGrab(Up), WithModifier(Control), WithAction(NextWorkspace)\n'
+read_failed="zorves: I couldn't read your answer (Input/output error); I wrote nothing, sorry."
+
+# Twenty entries of three 79-character words: 5,580 bytes, more than the
+# one page that a small old file holds on a tmpfs.
+big_input() {
+	w=$(printf '%79s' | tr ' ' w)
+	for _ in $(seq 1 20); do
+		printf '%s %s %s\n' "$w" "$w" "$w"
+	done >"$tmp/in"
+}
 
 case $case in
 quit_at_once)
@@ -226,6 +276,127 @@ long_answers)
 	! grep -q www "$tmp/err" || fail "the word was echoed"
 	[ "$(grep -o 'Enter Key to Grab' "$tmp/out" | wc -l)" -eq 3 ] || fail "key prompt not repeated"
 	expect_rc "$up"
+	;;
+read_error_mid_word)
+	# The input's one read ends inside "Prev"; the next read fails. The
+	# cut word must not be taken for an answer, nor anything written.
+	printf 'OLD\n' >"$rc"
+	input 'Up Control NextWorkspace\nDown Control Prev'
+	traced "$tmp/in" 'read:error=EIO:when=2+' HOME="$home"
+	expect_status 255
+	expect_err_is "$read_failed"
+	expect_rc 'OLD\n'
+	;;
+read_error_at_first_prompt)
+	input 'Up Control NextWorkspace q\n'
+	traced "$tmp/in" 'read:error=EIO' HOME="$home"
+	expect_status 255
+	expect_err_is "$read_failed"
+	expect_no_rc
+	;;
+interrupted_read)
+	# An interrupted read is asked again, and the run ends as it would have.
+	input 'Up Control NextWorkspace q\n'
+	traced "$tmp/in" 'read:error=EINTR:when=1' HOME="$home"
+	expect_status 0
+	expect_out one_entry
+	expect_no_err
+	expect_rc "$up"
+	;;
+would_block)
+	# A non-blocking standard input whose writer pauses inside a word:
+	# the tool waits for the rest of the word.
+	printf 'OLD\n' >"$rc"
+	(printf 'Up Control Next'; sleep 0.3; printf 'Workspace\nq\n') |
+		HOME="$home" /usr/bin/python3 -c '
+import os, sys
+os.set_blocking(0, False)
+os.execv(sys.argv[1], sys.argv[1:])' "$bin" >"$tmp/out" 2>"$tmp/err"
+	status=$?
+	expect_status 0
+	expect_out one_entry
+	expect_no_err
+	expect_rc "$up"
+	;;
+control_bytes)
+	# An arrow key's escape sequence and a stray DEL are refused, with
+	# nothing of them echoed; the next words answer the same prompts.
+	input '\033[A Up Con\177trol Control NextWorkspace q\n'
+	tool HOME="$home"
+	expect_status 0
+	[ "$(grep -c "^zorves: that word holds a control character; type the key's name, such as Up.\$" "$tmp/err")" -eq 2 ] ||
+		fail "stderr: $(cat -A "$tmp/err")"
+	[ "$(wc -l <"$tmp/err")" -eq 2 ] || fail "stderr: $(cat -A "$tmp/err")"
+	expect_rc "$up"
+	;;
+fifo_at_path)
+	mkfifo "$rc"
+	input 'Up Control NextWorkspace q\n'
+	env HOME="$home" timeout 10 "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	status=$?
+	expect_status 255
+	expect_err_is "zorves: Can't open menufile ($rc) for writing. Can't really do a whole lot here, gorbley."
+	[ -p "$rc" ] || fail "the FIFO is gone"
+	;;
+small_disk_keeps_old_file)
+	small_disk
+	printf 'OLD\n' >"$rc"
+	chmod 0604 "$rc"
+	fill_disk
+	big_input
+	tool HOME="$home"
+	expect_status 255
+	expect_err_is "zorves: I couldn't write $rc (No space left on device); I left it as it was, sorry."
+	expect_rc 'OLD\n'
+	[ "$(stat -c %a "$rc")" = 604 ] || fail "mode changed"
+	;;
+small_disk_new_file)
+	# A file the tool made but could not fill is removed again.
+	small_disk
+	fill_disk
+	big_input
+	tool HOME="$home"
+	expect_status 255
+	expect_err_is "zorves: I couldn't write $rc (No space left on device); I left it as it was, sorry."
+	expect_no_rc
+	;;
+small_disk_room_enough)
+	# Rewriting in place needs no more room than the old file had.
+	small_disk
+	seq 1 1000 >"$rc"
+	fill_disk
+	input 'Up Control NextWorkspace q\n'
+	tool HOME="$home"
+	expect_status 0
+	expect_out one_entry
+	expect_no_err
+	expect_rc "$up"
+	;;
+no_reservation)
+	# A file system that cannot reserve room is written in place as
+	# before, and the longer old file is still cut to the new lines.
+	seq 1 1000 >"$rc"
+	input 'Up Control NextWorkspace q\n'
+	traced "$rc" 'fallocate:error=EOPNOTSUPP' HOME="$home"
+	expect_status 0
+	expect_out one_entry
+	expect_no_err
+	expect_rc "$up"
+	;;
+sync_fails)
+	seq 1 1000 >"$rc"
+	input 'Up Control NextWorkspace q\n'
+	traced "$rc" 'fsync:error=EIO' HOME="$home"
+	expect_status 255
+	expect_out one_entry
+	expect_err_is "zorves: I couldn't write all of $rc (Input/output error); it may be cut short now, sorry."
+	;;
+sync_fails_new_file)
+	input 'Up Control NextWorkspace q\n'
+	traced "$rc" 'fsync:error=EIO' HOME="$home"
+	expect_status 255
+	expect_err_is "zorves: I couldn't write $rc (Input/output error); I left it as it was, sorry."
+	expect_no_rc
 	;;
 *)
 	fail "no such case"
