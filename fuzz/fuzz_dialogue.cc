@@ -1,8 +1,14 @@
 // libFuzzer target: arbitrary bytes as the dialogue's input, with a
-// scratch file as the rc path. After each run it checks what the tool
-// promises: the result is 0 or 1; with 1 no file was written; with 0 the
-// file holds 1 to 20 key-grab lines, each with three words of 1 to 79
-// bytes and no white space or NUL in them.
+// scratch file as the rc path. The first bytes are a fault plan: how the
+// input stream splits its reads, where reads would block and where a read
+// fails. After each run it checks what the tool promises:
+// - a failed read, and only that, gives kResultFailed, and no file;
+// - kResultNothing leaves no file;
+// - kResultWritten leaves 1 to 20 key-grab lines whose words are 1 to 79
+//   bytes with no white space or control byte, each a whole word of the
+//   input, never a fragment of one;
+// - reads that would block change nothing: the same plan without them
+//   gives the same result, output and file.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,15 +19,30 @@
 #include <cstdint>
 
 #include "dialogue.h"
+#include "fault_stream.h"
 
 namespace {
 
 constexpr size_t kPathSize = 256;
 // 42 fixed characters and three words of 79.
 constexpr size_t kLongestLine = 42 + 3 * 79;
+constexpr size_t kLongestFile = kMaxKeygrabs * kLongestLine;
+
+// The fault plan's bytes: flags (bit 7: a read error; bits 4-6: how many
+// reads would block; bits 0-3: the most bytes a read gives, less one),
+// the error's offset (two bytes, little-endian), the distance between
+// would-block offsets.
+constexpr size_t kPlanSize = 4;
+constexpr uint8_t kPlanError = 0x80;
+constexpr int kPlanBlocksShift = 4;
+constexpr uint8_t kPlanBlocksMask = 0x07;
+constexpr uint8_t kPlanChunkMask = 0x0f;
+constexpr int kByteBits = 8;
+
+constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
+constexpr uint64_t kFnvPrime = 0x100000001b3ULL;
 
 char gPath[kPathSize];
-FILE* gSink;
 
 void fail(const char* what) {
   fprintf(stderr, "fuzz_dialogue: %s\n", what);
@@ -35,26 +56,105 @@ bool setUp() {
   if (mkdtemp(gPath) == nullptr)
     fail("mkdtemp");
   strncat(gPath, "/.zorvesrc", sizeof gPath - strlen(gPath) - 1);
-  gSink = fopen("/dev/null", "w");
-  if (gSink == nullptr)
-    fail("open /dev/null");
   return true;
 }
 
-bool isSpaceOrNul(char ch) {
-  return ch == '\0' || ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' ||
-         ch == '\f' || ch == '\r';
+// A stream that keeps only an FNV-1a hash of what is written to it.
+ssize_t hashWrite(void* cookie, const char* buf, size_t size) {
+  auto* hash = static_cast<uint64_t*>(cookie);
+  for (size_t i = 0; i < size; ++i) {
+    *hash ^= static_cast<unsigned char>(buf[i]);
+    *hash *= kFnvPrime;
+  }
+  return static_cast<ssize_t>(size);
 }
 
-// Checks that [word, end) is a word the tool may record.
-void checkWord(const char* word, const char* end) {
+FILE* openHashSink(uint64_t* hash) {
+  *hash = kFnvOffset;
+  cookie_io_functions_t io = {nullptr, hashWrite, nullptr, nullptr};
+  FILE* sink = fopencookie(hash, "w", io);
+  if (sink == nullptr)
+    fail("fopencookie");
+  return sink;
+}
+
+bool isWordSpace(int ch) {
+  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' ||
+         ch == '\r';
+}
+
+// NUL, the other ASCII control bytes and DEL.
+bool isControl(int ch) {
+  constexpr int kFirstPrintable = 0x20;
+  constexpr int kDelete = 0x7f;
+  return ch < kFirstPrintable || ch == kDelete;
+}
+
+// What one run of the dialogue left behind.
+struct Run {
+  int result;
+  bool errorGiven;
+  uint64_t outHash;
+  uint64_t errHash;
+  bool fileExists;
+  size_t fileSize;
+  char file[kLongestFile + 1];
+};
+
+Run gRun;
+Run gRunWithoutBlocks;
+
+void runDialogue(FaultStream stream, Run* run) {
+  if (unlink(gPath) != 0 && access(gPath, F_OK) == 0)
+    fail("cannot clear the scratch file");
+  FILE* in = openFaultStream(&stream);
+  if (in == nullptr)
+    fail("cannot open the input");
+  FILE* out = openHashSink(&run->outHash);
+  FILE* err = openHashSink(&run->errHash);
+  run->result = runKeygrabDialogue(in, out, err, gPath);
+  fclose(in);
+  fclose(out);
+  fclose(err);
+  run->errorGiven = stream.errorGiven;
+
+  run->fileSize = 0;
+  FILE* file = fopen(gPath, "r");
+  run->fileExists = file != nullptr;
+  if (file != nullptr) {
+    run->fileSize = fread(run->file, 1, sizeof run->file, file);
+    fclose(file);
+  }
+}
+
+// Whether [word, word + len) stands in |text| as a whole word.
+bool occursAsWord(const char* text, size_t size, const char* word, size_t len) {
+  for (const char* at = text; at + len <= text + size; ++at) {
+    at = static_cast<const char*>(
+        memmem(at, static_cast<size_t>(text + size - at), word, len));
+    if (at == nullptr)
+      return false;
+    bool startsWord = at == text || isWordSpace(at[-1]);
+    bool endsWord = at + len == text + size || isWordSpace(at[len]);
+    if (startsWord && endsWord)
+      return true;
+  }
+  return false;
+}
+
+// Checks that [word, end) is a word the tool may record from |text|.
+void checkWord(const char* word, const char* end, const char* text,
+               size_t size) {
   size_t len = static_cast<size_t>(end - word);
   if (len < 1 || len > kAnswerSize - 1)
     fail("a word of the wrong length");
   for (const char* p = word; p < end; ++p) {
-    if (isSpaceOrNul(*p))
-      fail("white space or NUL in a word");
+    auto ch = static_cast<unsigned char>(*p);
+    if (isWordSpace(ch) || isControl(ch))
+      fail("white space or a control byte in a word");
   }
+  if (!occursAsWord(text, size, word, len))
+    fail("a recorded word that is no whole word of the input");
 }
 
 // Expects |text| at |at|; returns what follows it.
@@ -76,36 +176,33 @@ const char* find(const char* at, const char* end, const char* text) {
 
 // One line without its newline: KeyToGrab(k), WithModifier(m), WithAction(a)
 // Words hold no blanks, so the first "), With..." is the real separator.
-void checkLine(const char* line, const char* end) {
+void checkLine(const char* line, const char* end, const char* text,
+               size_t size) {
   const char* key = expect(line, end, "KeyToGrab(");
   const char* keyEnd = find(key, end, "), WithModifier(");
-  checkWord(key, keyEnd);
+  checkWord(key, keyEnd, text, size);
   const char* modifier = expect(keyEnd, end, "), WithModifier(");
   const char* modifierEnd = find(modifier, end, "), WithAction(");
-  checkWord(modifier, modifierEnd);
+  checkWord(modifier, modifierEnd, text, size);
   const char* action = expect(modifierEnd, end, "), WithAction(");
   if (end == action || end[-1] != ')')
     fail("line does not end in )");
-  checkWord(action, end - 1);
+  checkWord(action, end - 1, text, size);
 }
 
-void checkFile() {
-  // 20 lines of at most 279 bytes; anything longer is a fault.
-  static char contents[kMaxKeygrabs * kLongestLine + 2];
-  FILE* file = fopen(gPath, "r");
-  if (file == nullptr)
+void checkFile(const Run& run, const char* text, size_t size) {
+  if (!run.fileExists)
     fail("result 0 but no file");
-  size_t size = fread(contents, 1, sizeof contents, file);
-  fclose(file);
-  if (size == sizeof contents)
+  if (run.fileSize > kLongestFile)
     fail("file too long");
-  if (size == 0 || contents[size - 1] != '\n')
+  if (run.fileSize == 0 || run.file[run.fileSize - 1] != '\n')
     fail("file empty or not ended by a newline");
   int lines = 0;
-  for (const char* line = contents; line < contents + size;) {
+  const char* end = run.file + run.fileSize;
+  for (const char* line = run.file; line < end;) {
     const char* newline =
-        static_cast<const char*>(memchr(line, '\n', contents + size - line));
-    checkLine(line, newline);
+        static_cast<const char*>(memchr(line, '\n', end - line));
+    checkLine(line, newline, text, size);
     ++lines;
     line = newline + 1;
   }
@@ -113,29 +210,55 @@ void checkFile() {
     fail("wrong number of lines");
 }
 
+void checkRun(const Run& run, const char* text, size_t size) {
+  if (run.errorGiven != (run.result == kResultFailed))
+    fail("a failed read and a failed result do not go together");
+  if (run.result == kResultWritten)
+    checkFile(run, text, size);
+  else if (run.result == kResultNothing || run.result == kResultFailed) {
+    if (run.fileExists)
+      fail("a file was written, but the result says not");
+  } else {
+    fail("result neither 0, 1 nor -1");
+  }
+}
+
+bool sameRun(const Run& a, const Run& b) {
+  return a.result == b.result && a.errorGiven == b.errorGiven &&
+         a.outHash == b.outHash && a.errHash == b.errHash &&
+         a.fileExists == b.fileExists && a.fileSize == b.fileSize &&
+         memcmp(a.file, b.file, a.fileSize) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = setUp();
   (void)ready;
-  if (unlink(gPath) != 0 && access(gPath, F_OK) == 0)
-    fail("cannot clear the scratch file");
 
-  // fmemopen refuses an empty buffer; /dev/null is the same empty input.
-  FILE* in = size > 0 ? fmemopen(const_cast<uint8_t*>(data), size, "r")
-                      : fopen("/dev/null", "r");
-  if (in == nullptr)
-    fail("cannot open the input");
-  int result = runKeygrabDialogue(in, gSink, gSink, gPath);
-  fclose(in);
+  FaultStream stream;
+  if (size >= kPlanSize) {
+    uint8_t flags = data[0];
+    stream.chunk = 1 + (flags & kPlanChunkMask);
+    stream.blocks = (flags >> kPlanBlocksShift) & kPlanBlocksMask;
+    if ((flags & kPlanError) != 0)
+      stream.errorAt = data[1] | static_cast<size_t>(data[2]) << kByteBits;
+    for (int i = 0; i < stream.blocks; ++i)
+      stream.blockAt[i] = static_cast<size_t>(i) * data[3];
+    data += kPlanSize;
+    size -= kPlanSize;
+  }
+  const char* text = reinterpret_cast<const char*>(data);
+  stream.data = text;
+  stream.size = size;
 
-  if (result == kResultNothing) {
-    if (access(gPath, F_OK) == 0)
-      fail("result 1 but a file was written");
-  } else if (result == kResultWritten) {
-    checkFile();
-  } else {
-    fail("result neither 0 nor 1");
+  runDialogue(stream, &gRun);
+  checkRun(gRun, text, size);
+  if (stream.blocks > 0) {
+    stream.blocks = 0;
+    runDialogue(stream, &gRunWithoutBlocks);
+    if (!sameRun(gRun, gRunWithoutBlocks))
+      fail("reads that would block changed the outcome");
   }
   return 0;
 }
