@@ -100,15 +100,13 @@ bool waitForInput(FILE* in) {
   return true;
 }
 
-// The next byte of |in|, or EOF at the end of input or on a failed read
-// (ferror tells which, and errno why). A read that would block or was
-// interrupted is no failure: it is waited out and made again.
-int nextByte(FILE* in) {
+// After getc gave EOF: the end of input, or a failed read (ferror tells
+// which, and errno why). A read that would block or was interrupted is
+// no failure: it is waited out and made again.
+int afterEof(FILE* in) {
   for (;;) {
-    errno = 0;
-    int ch = getc(in);
-    if (ch != EOF || ferror(in) == 0)
-      return ch;
+    if (ferror_unlocked(in) == 0)
+      return EOF;
     int reason = errno;
     if (reason != EAGAIN && reason != EWOULDBLOCK && reason != EINTR) {
       // A library that failed without a reason must still not look like
@@ -116,10 +114,21 @@ int nextByte(FILE* in) {
       errno = reason != 0 ? reason : EIO;
       return EOF;
     }
-    clearerr(in);
+    clearerr_unlocked(in);
+    errno = 0;
     if (reason != EINTR && !waitForInput(in))
       return EOF;
+    int ch = getc_unlocked(in);
+    if (ch != EOF)
+      return ch;
   }
+}
+
+// The next byte of |in|, or EOF as afterEof says. The tool has one
+// thread, so the stream needs no locking.
+inline int nextByte(FILE* in) {
+  int ch = getc_unlocked(in);
+  return ch != EOF ? ch : afterEof(in);
 }
 
 // Writes |prompt| and reads its answer, asking again while the word cannot
@@ -191,6 +200,7 @@ Round runRound(const Streams& io, char (&slot)[kKeygrabLineSize]) {
 
 WordStatus readWord(FILE* in, char (&word)[kAnswerSize]) {
   memset(word, 0, sizeof word);
+  errno = 0;  // so that a failed read with no reason can be told apart
   int ch = nextByte(in);
   while (isWordSpace(ch))
     ch = nextByte(in);
