@@ -1,7 +1,9 @@
 #!/bin/sh
 # Measures a scripted 20-entry session of zorves-setup against cat(1) on
 # the same input: instructions under callgrind (stable on a busy machine)
-# and peak resident memory under /usr/bin/time -v (least of five runs).
+# and peak resident memory under /usr/bin/time -v (least of five runs),
+# in the C locale and in C.UTF-8. The locale matters to cat, which loads
+# it at start-up; the tool never does.
 # Usage: bench/bench.sh [BINARY]   (default: build/zorves-setup)
 # It reports; it never fails on a figure.
 
@@ -32,14 +34,21 @@ peak_kb() {
 	done | sort -n | head -1
 }
 
-tool_ir=$(instructions "$bin")
-cat_ir=$(instructions cat)
-tool_kb=$(peak_kb "$bin")
-cat_kb=$(peak_kb cat)
+# report LOCALE: one table for the two programs under LC_ALL=LOCALE.
+report() {
+	export LC_ALL=$1
+	tool_ir=$(instructions "$bin")
+	cat_ir=$(instructions cat)
+	tool_kb=$(peak_kb "$bin")
+	cat_kb=$(peak_kb cat)
+	printf '\nLC_ALL=%s\n' "$1"
+	printf '%-14s %14s %14s\n' "" instructions "peak RSS KiB"
+	printf '%-14s %14s %14s\n' zorves-setup "$tool_ir" "$tool_kb"
+	printf '%-14s %14s %14s\n' cat "$cat_ir" "$cat_kb"
+	awk -v a="$tool_ir" -v b="$cat_ir" -v c="$tool_kb" -v d="$cat_kb" 'BEGIN {
+		printf "%-14s %14.2f %14.2f\n", "ratio", a / b, c / d
+	}'
+}
 
-printf '%-14s %14s %14s\n' "" instructions "peak RSS KiB"
-printf '%-14s %14s %14s\n' zorves-setup "$tool_ir" "$tool_kb"
-printf '%-14s %14s %14s\n' cat "$cat_ir" "$cat_kb"
-awk -v a="$tool_ir" -v b="$cat_ir" -v c="$tool_kb" -v d="$cat_kb" 'BEGIN {
-	printf "%-14s %14.2f %14.2f\n", "ratio", a / b, c / d
-}'
+report C
+report C.UTF-8

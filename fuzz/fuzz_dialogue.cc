@@ -4,9 +4,9 @@
 // fails. After each run it checks what the tool promises:
 // - a failed read, and only that, gives kResultFailed, and no file;
 // - kResultNothing leaves no file;
-// - kResultWritten leaves 1 to 20 key-grab lines whose words are 1 to 79
-//   bytes with no white space or control byte, each a whole word of the
-//   input, never a fragment of one;
+// - kResultWritten leaves 1 to kMaxKeygrabs key-grab lines whose words are
+//   1 to kAnswerSize - 1 bytes with no white space or control byte, each
+//   a whole word of the input, never a fragment of one;
 // - reads that would block change nothing: the same plan without them
 //   gives the same result, output and file.
 
@@ -19,13 +19,15 @@
 #include <cstdint>
 
 #include "dialogue.h"
+#include "exit_status.h"
 #include "fault_stream.h"
+#include "rcfile.h"
+#include "read_word.h"
 
 namespace {
 
 constexpr size_t kPathSize = 256;
-// 42 fixed characters and three words of 79.
-constexpr size_t kLongestLine = 42 + 3 * 79;
+constexpr size_t kLongestLine = kKeygrabFixedLength + 3 * (kAnswerSize - 1);
 constexpr size_t kLongestFile = kMaxKeygrabs * kLongestLine;
 
 // The fault plan's bytes: flags (bit 7: a read error; bits 4-6: how many
@@ -76,18 +78,6 @@ FILE* openHashSink(uint64_t* hash) {
   if (sink == nullptr)
     fail("fopencookie");
   return sink;
-}
-
-bool isWordSpace(int ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' ||
-         ch == '\r';
-}
-
-// NUL, the other ASCII control bytes and DEL.
-bool isControl(int ch) {
-  constexpr int kFirstPrintable = 0x20;
-  constexpr int kDelete = 0x7f;
-  return ch < kFirstPrintable || ch == kDelete;
 }
 
 // What one run of the dialogue left behind.
@@ -150,44 +140,65 @@ void checkWord(const char* word, const char* end, const char* text,
     fail("a word of the wrong length");
   for (const char* p = word; p < end; ++p) {
     auto ch = static_cast<unsigned char>(*p);
-    if (isWordSpace(ch) || isControl(ch))
+    if (ch == '\0' || isWordSpace(ch) || isControl(ch))
       fail("white space or a control byte in a word");
   }
   if (!occursAsWord(text, size, word, len))
     fail("a recorded word that is no whole word of the input");
 }
 
-// Expects |text| at |at|; returns what follows it.
-const char* expect(const char* at, const char* end, const char* text) {
-  size_t len = strlen(text);
-  if (static_cast<size_t>(end - at) < len || memcmp(at, text, len) != 0)
-    fail("not a key-grab line");
-  return at + len;
+// The fixed parts of a key-grab line, taken from the tool's own format:
+// what stands before the key, between the key and the modifier, between
+// the modifier and the action, and after the action (newline included).
+struct LineParts {
+  char text[kKeygrabLineSize];
+  const char* part[4];
+  size_t length[4];
+};
+
+LineParts gParts;
+
+bool learnLineParts() {
+  // Bytes that no recorded word can hold mark where the words go.
+  formatKeygrabLine(gParts.text, "\x01", "\x02", "\x03");
+  const char* at = gParts.text;
+  for (int i = 0; i < 4; ++i) {
+    const char* end = i < 3 ? strchr(at, i + 1) : at + strlen(at);
+    if (end == nullptr)
+      fail("cannot learn the line format");
+    gParts.part[i] = at;
+    gParts.length[i] = static_cast<size_t>(end - at);
+    at = end + 1;
+  }
+  return true;
 }
 
-// Finds |text| in [at, end); fails if it is not there.
-const char* find(const char* at, const char* end, const char* text) {
-  const char* found = static_cast<const char*>(
-      memmem(at, static_cast<size_t>(end - at), text, strlen(text)));
-  if (found == nullptr)
-    fail("not a key-grab line");
-  return found;
-}
-
-// One line without its newline: KeyToGrab(k), WithModifier(m), WithAction(a)
-// Words hold no blanks, so the first "), With..." is the real separator.
+// Checks one line, newline included: the fixed parts with three words
+// between them. Words hold no white space, so the first occurrence of
+// each fixed part after a word is the one that ends it.
 void checkLine(const char* line, const char* end, const char* text,
                size_t size) {
-  const char* key = expect(line, end, "KeyToGrab(");
-  const char* keyEnd = find(key, end, "), WithModifier(");
-  checkWord(key, keyEnd, text, size);
-  const char* modifier = expect(keyEnd, end, "), WithModifier(");
-  const char* modifierEnd = find(modifier, end, "), WithAction(");
-  checkWord(modifier, modifierEnd, text, size);
-  const char* action = expect(modifierEnd, end, "), WithAction(");
-  if (end == action || end[-1] != ')')
-    fail("line does not end in )");
-  checkWord(action, end - 1, text, size);
+  if (static_cast<size_t>(end - line) < gParts.length[0] ||
+      memcmp(line, gParts.part[0], gParts.length[0]) != 0)
+    fail("not a key-grab line");
+  const char* word = line + gParts.length[0];
+  for (int i = 1; i < 4; ++i) {
+    const char* wordEnd;
+    if (i < 3) {
+      wordEnd =
+          static_cast<const char*>(memmem(word, static_cast<size_t>(end - word),
+                                          gParts.part[i], gParts.length[i]));
+    } else {
+      wordEnd = end - gParts.length[3];
+      if (wordEnd < word ||
+          memcmp(wordEnd, gParts.part[3], gParts.length[3]) != 0)
+        wordEnd = nullptr;
+    }
+    if (wordEnd == nullptr)
+      fail("not a key-grab line");
+    checkWord(word, wordEnd, text, size);
+    word = wordEnd + gParts.length[i];
+  }
 }
 
 void checkFile(const Run& run, const char* text, size_t size) {
@@ -200,11 +211,11 @@ void checkFile(const Run& run, const char* text, size_t size) {
   int lines = 0;
   const char* end = run.file + run.fileSize;
   for (const char* line = run.file; line < end;) {
-    const char* newline =
-        static_cast<const char*>(memchr(line, '\n', end - line));
-    checkLine(line, newline, text, size);
+    const char* next =
+        static_cast<const char*>(memchr(line, '\n', end - line)) + 1;
+    checkLine(line, next, text, size);
     ++lines;
-    line = newline + 1;
+    line = next;
   }
   if (lines < 1 || lines > kMaxKeygrabs)
     fail("wrong number of lines");
@@ -233,7 +244,7 @@ bool sameRun(const Run& a, const Run& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = setUp();
+  static bool ready = setUp() && learnLineParts();
   (void)ready;
 
   FaultStream stream;

@@ -1,11 +1,11 @@
 #include "dialogue.h"
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "exit_status.h"
 #include "fault_stream.h"
 #include "test_util.h"
 
@@ -31,221 +31,161 @@ std::string line(const std::string& key, const std::string& modifier,
          action + ")\n";
 }
 
-struct Word {
-  WordStatus status;
-  std::string word;
-};
-
-TEST(ReadWord, SplitsOnWhiteSpaceAndBoundsEachWord) {
-  std::string max(kAnswerSize - 1, 'a');
-  std::string huge(1 << 20, 'b');
-  struct Case {
-    std::string input;
-    std::vector<Word> words;  // what successive reads give, kEnd last
-  } const cases[] = {
-      {"", {{WordStatus::kEnd, ""}}},
-      {" \t\r\n\v\f\n", {{WordStatus::kEnd, ""}}},
-      {"  Up\n\n\tControl Next%s\r\n",
-       {{WordStatus::kOk, "Up"},
-        {WordStatus::kOk, "Control"},
-        {WordStatus::kOk, "Next%s"},
-        {WordStatus::kEnd, ""}}},
-      // A word may end at the end of input without a newline.
-      {"Up", {{WordStatus::kOk, "Up"}, {WordStatus::kEnd, ""}}},
-      {max + " " + max + "a x",
-       {{WordStatus::kOk, max},
-        {WordStatus::kTooLong, max},
-        {WordStatus::kOk, "x"},
-        {WordStatus::kEnd, ""}}},
-      {huge + "\nx",
-       {{WordStatus::kTooLong, std::string(kAnswerSize - 1, 'b')},
-        {WordStatus::kOk, "x"}}},
-      {std::string("a\0b c", 5),
-       {{WordStatus::kHasNul, "a"}, {WordStatus::kOk, "c"}}},
-      // Control bytes other than white space make a word that cannot be
-      // recorded; the word is still read to its end.
-      {"\x1b[A Con\x7ftrol \x01 x",
-       {{WordStatus::kHasControl, "\x1b[A"},
-        {WordStatus::kHasControl, "Con\x7ftrol"},
-        {WordStatus::kHasControl, "\x01"},
-        {WordStatus::kOk, "x"}}},
-      // Bytes beyond ASCII are part of the word, never white space.
-      {"\xc3\xa9t\xa0\xe9 y",
-       {{WordStatus::kOk, "\xc3\xa9t\xa0\xe9"}, {WordStatus::kOk, "y"}}},
-  };
-  for (const Case& c : cases) {
-    FILE* in = streamWith(c.input);
-    for (const Word& expected : c.words) {
-      char word[kAnswerSize];
-      memset(word, 'z', sizeof word);
-      EXPECT_EQ(readWord(in, word), expected.status) << expected.word;
-      EXPECT_EQ(std::string(word), expected.word);
-    }
-    fclose(in);
-  }
-}
-
-TEST(ReadWord, WaitsOutWouldBlockButNeverTakesACutWord) {
-  const char input[] = "  Up NextWorkspace q";
-  constexpr size_t kNever = FaultStream::kNever;
-  struct Case {
-    const char* name;
-    size_t chunk;
-    size_t errorAt;
-    std::vector<size_t> blockAt;
-    std::vector<Word> words;
-  } const cases[] = {
-      {"reads that end inside words",
-       3,
-       kNever,
-       {},
-       {{WordStatus::kOk, "Up"},
-        {WordStatus::kOk, "NextWorkspace"},
-        {WordStatus::kOk, "q"},
-        {WordStatus::kEnd, ""}}},
-      {"would-block in white space and inside words",
-       1,
-       kNever,
-       {0, 1, 9, 9},
-       {{WordStatus::kOk, "Up"},
-        {WordStatus::kOk, "NextWorkspace"},
-        {WordStatus::kOk, "q"},
-        {WordStatus::kEnd, ""}}},
-      {"an error inside a word",
-       4,
-       9,
-       {},
-       {{WordStatus::kOk, "Up"}, {WordStatus::kError, "Next"}}},
-      {"an error before the first word", 4, 1, {}, {{WordStatus::kError, ""}}},
-      {"an error where the white space after a word would be",
-       4,
-       4,
-       {},
-       {{WordStatus::kError, "Up"}}},
-      {"an error instead of the end of input",
-       4096,
-       sizeof input - 1,
-       {},
-       {{WordStatus::kOk, "Up"},
-        {WordStatus::kOk, "NextWorkspace"},
-        {WordStatus::kError, "q"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FaultStream stream;
-    stream.data = input;
-    stream.size = sizeof input - 1;
-    stream.chunk = c.chunk;
-    stream.errorAt = c.errorAt;
-    for (size_t at : c.blockAt)
-      stream.blockAt[stream.blocks++] = at;
-    FILE* in = openFaultStream(&stream);
-    ASSERT_NE(in, nullptr);
-    for (const Word& expected : c.words) {
-      char word[kAnswerSize];
-      errno = 0;
-      EXPECT_EQ(readWord(in, word), expected.status) << expected.word;
-      // What a failed read left in the buffer is never used; only its
-      // reason is.
-      if (expected.status == WordStatus::kError)
-        EXPECT_EQ(errno, EIO);
-      else
-        EXPECT_EQ(std::string(word), expected.word);
-    }
-    EXPECT_EQ(stream.blocksGiven, stream.blocks);
-    fclose(in);
-  }
-}
-
-TEST(ReadWord, LeavesTheWhiteSpaceAfterTheWordUnread) {
-  FILE* in = streamWith("Up\nDown");
-  char word[kAnswerSize];
-  ASSERT_EQ(readWord(in, word), WordStatus::kOk);
-  EXPECT_EQ(getc(in), '\n');
-  fclose(in);
-}
-
 const char kQuit[] = "Okay, thanks for playing. g'bye.\n";
 const char kKeyEnd[] = "or 'Q' to quit.  : ";
 const char kModifierEnd[] = "etc.).   : ";
 const char kActionEnd[] = "VerticalDecrement)           : ";
+
+// How often each prompt was written.
+struct Prompts {
+  int key = 0;
+  int modifier = 0;
+  int action = 0;
+};
 
 // One dialogue driven in-process, and all that it should leave behind.
 struct Case {
   const char* name;
   std::string input;
   int result;
-  std::string file;  // the file's contents; empty when none may be written
-  int keyPrompts;
-  int modifierPrompts;
-  int actionPrompts;
-  int complaints;      // lines on the error stream
+  std::string file = "";  // its contents; empty when none may be written
+  Prompts prompts;
+  int complaints = 0;  // lines on the error stream
   std::string outEnd;  // how standard output ends; @ stands for the path
 };
 
 std::vector<Case> dialogueCases() {
   const std::string ok = "opened file ->@<- for writing successfully.\n";
+  const std::string quit = kQuit;
   const std::string w80(kAnswerSize, 'w');
   const std::string w79(kAnswerSize - 1, 'w');
   const std::string up = line("Up", "Control", "NextWorkspace");
   std::string twentyOne;
   std::string twenty;
   for (int i = 1; i <= 21; ++i) {
-    std::string key = "F" + std::to_string(i);
+    std::string key = "F";
+    key += std::to_string(i);  // "F" + ... trips a false -Wrestrict in g++ 12
     twentyOne += key + " Mod4 Close\n";
     if (i <= 20)
       twenty += line(key, "Mod4", "Close");
   }
   return {
-      {"quit at once", "q\n", kResultNothing, "", 1, 0, 0, 0,
-       kKeyEnd + std::string(kQuit)},
-      {"any word starting with Q quits", "Quote\n", kResultNothing, "", 1, 0, 0,
-       0, kKeyEnd + std::string(kQuit)},
-      {"one entry", "Up\nControl\nNextWorkspace\nq\n", kResultWritten, up, 2, 1,
-       1, 0, kKeyEnd + std::string(kQuit) + ok},
-      {"three words on one line", "Up Control NextWorkspace q", kResultWritten,
-       up, 2, 1, 1, 0, kQuit + ok},
-      {"q is a word like any other after the key", "Up q quit\nq\n",
-       kResultWritten, line("Up", "q", "quit"), 2, 1, 1, 0, kQuit + ok},
-      {"words go in verbatim",
-       "100% %%s %n%s%d\n\xc3\xa9 Mod1 Frobnicate\naq \\ )(\nq\n",
-       kResultWritten,
-       line("100%", "%%s", "%n%s%d") + line("\xc3\xa9", "Mod1", "Frobnicate") +
-           line("aq", "\\", ")("),
-       4, 3, 3, 0, kQuit + ok},
-      {"end of input at the first prompt", "", kResultNothing, "", 1, 0, 0, 0,
-       kKeyEnd + std::string("\n") + kQuit},
-      {"blank lines then end of input", "\n\n \t\n", kResultNothing, "", 1, 0,
-       0, 0, kKeyEnd + std::string("\n") + kQuit},
-      {"end of input at the modifier prompt", "Up", kResultNothing, "", 1, 1, 0,
-       0, kModifierEnd + std::string("\n") + kQuit},
-      {"end of input keeps the entries before it",
-       "Up Control NextWorkspace\nDown Mod1\n", kResultWritten, up, 2, 2, 2, 0,
-       kActionEnd + std::string("\n") + kQuit + ok},
-      {"too long at the key prompt", w80 + "\nUp Control NextWorkspace q",
-       kResultWritten, up, 3, 1, 1, 1, kQuit + ok},
-      {"too long at the modifier prompt",
-       "Up " + w80 + " Control NextWorkspace q", kResultWritten, up, 2, 2, 1, 1,
-       kQuit + ok},
-      {"too long at the action prompt",
-       "Up Control " + w80 + " NextWorkspace q", kResultWritten, up, 2, 1, 2, 1,
-       kQuit + ok},
-      {"a megabyte at every prompt",
-       std::string(1 << 20, 'k') + " Up " + std::string(1 << 20, 'm') +
-           " Control " + std::string(1 << 20, 'a') + " NextWorkspace q",
-       kResultWritten, up, 3, 2, 2, 3, kQuit + ok},
-      {"79 characters fit", w79 + " " + w79 + " " + w79 + " q", kResultWritten,
-       line(w79, w79, w79), 2, 1, 1, 0, kQuit + ok},
-      {"a long word starting with q still quits", "q" + w80 + w80,
-       kResultNothing, "", 1, 0, 0, 0, kKeyEnd + std::string(kQuit)},
-      {"control bytes are refused",
-       "\x1b[A Up \x1b[B\x7f Control NextWorkspace q", kResultWritten, up, 3, 2,
-       1, 2, kQuit + ok},
-      {"a NUL byte is never cut into the file",
-       std::string("Up Con\0trol Control NextWorkspace q", 35), kResultWritten,
-       up, 2, 2, 1, 1, kQuit + ok},
-      {"twenty entries end the dialogue at once", twentyOne, kResultWritten,
-       twenty, 20, 20, 20, 0, kActionEnd + ok},
+      {.name = "quit at once",
+       .input = "q\n",
+       .result = kResultNothing,
+       .prompts = {.key = 1},
+       .outEnd = kKeyEnd + quit},
+      {.name = "any word starting with Q quits",
+       .input = "Quote\n",
+       .result = kResultNothing,
+       .prompts = {.key = 1},
+       .outEnd = kKeyEnd + quit},
+      {.name = "one entry",
+       .input = "Up\nControl\nNextWorkspace\nq\n",
+       .result = kResultWritten,
+       .file = up,
+       .prompts = {.key = 2, .modifier = 1, .action = 1},
+       .outEnd = kKeyEnd + quit + ok},
+      {.name = "three words on one line",
+       .input = "Up Control NextWorkspace q",
+       .result = kResultWritten,
+       .file = up,
+       .prompts = {.key = 2, .modifier = 1, .action = 1},
+       .outEnd = quit + ok},
+      {.name = "q is a word like any other after the key",
+       .input = "Up q quit\nq\n",
+       .result = kResultWritten,
+       .file = line("Up", "q", "quit"),
+       .prompts = {.key = 2, .modifier = 1, .action = 1},
+       .outEnd = quit + ok},
+      {.name = "words go in verbatim",
+       .input = "100% %%s %n%s%d\n\xc3\xa9 Mod1 Frobnicate\naq \\ )(\nq\n",
+       .result = kResultWritten,
+       .file = line("100%", "%%s", "%n%s%d") +
+               line("\xc3\xa9", "Mod1", "Frobnicate") + line("aq", "\\", ")("),
+       .prompts = {.key = 4, .modifier = 3, .action = 3},
+       .outEnd = quit + ok},
+      {.name = "end of input at the first prompt",
+       .input = "",
+       .result = kResultNothing,
+       .prompts = {.key = 1},
+       .outEnd = kKeyEnd + ("\n" + quit)},
+      {.name = "blank lines then end of input",
+       .input = "\n\n \t\n",
+       .result = kResultNothing,
+       .prompts = {.key = 1},
+       .outEnd = kKeyEnd + ("\n" + quit)},
+      {.name = "end of input at the modifier prompt",
+       .input = "Up",
+       .result = kResultNothing,
+       .prompts = {.key = 1, .modifier = 1},
+       .outEnd = kModifierEnd + ("\n" + quit)},
+      {.name = "end of input keeps the entries before it",
+       .input = "Up Control NextWorkspace\nDown Mod1\n",
+       .result = kResultWritten,
+       .file = up,
+       .prompts = {.key = 2, .modifier = 2, .action = 2},
+       .outEnd = kActionEnd + ("\n" + quit) + ok},
+      {.name = "too long at the key prompt",
+       .input = w80 + "\nUp Control NextWorkspace q",
+       .result = kResultWritten,
+       .file = up,
+       .prompts = {.key = 3, .modifier = 1, .action = 1},
+       .complaints = 1,
+       .outEnd = quit + ok},
+      {.name = "too long at the modifier prompt",
+       .input = "Up " + w80 + " Control NextWorkspace q",
+       .result = kResultWritten,
+       .file = up,
+       .prompts = {.key = 2, .modifier = 2, .action = 1},
+       .complaints = 1,
+       .outEnd = quit + ok},
+      {.name = "too long at the action prompt",
+       .input = "Up Control " + w80 + " NextWorkspace q",
+       .result = kResultWritten,
+       .file = up,
+       .prompts = {.key = 2, .modifier = 1, .action = 2},
+       .complaints = 1,
+       .outEnd = quit + ok},
+      {.name = "a megabyte at every prompt",
+       .input = std::string(1 << 20, 'k') + " Up " + std::string(1 << 20, 'm') +
+                " Control " + std::string(1 << 20, 'a') + " NextWorkspace q",
+       .result = kResultWritten,
+       .file = up,
+       .prompts = {.key = 3, .modifier = 2, .action = 2},
+       .complaints = 3,
+       .outEnd = quit + ok},
+      {.name = "the longest answers fit",
+       .input = w79 + " " + w79 + " " + w79 + " q",
+       .result = kResultWritten,
+       .file = line(w79, w79, w79),
+       .prompts = {.key = 2, .modifier = 1, .action = 1},
+       .outEnd = quit + ok},
+      {.name = "a long word starting with q still quits",
+       .input = "q" + w80 + w80,
+       .result = kResultNothing,
+       .prompts = {.key = 1},
+       .outEnd = kKeyEnd + quit},
+      {.name = "control bytes are refused",
+       .input = "\x1b[A Up \x1b[B\x7f Control NextWorkspace q",
+       .result = kResultWritten,
+       .file = up,
+       .prompts = {.key = 3, .modifier = 2, .action = 1},
+       .complaints = 2,
+       .outEnd = quit + ok},
+      {.name = "a NUL byte is never cut into the file",
+       .input = std::string("Up Con\0trol Control NextWorkspace q", 35),
+       .result = kResultWritten,
+       .file = up,
+       .prompts = {.key = 2, .modifier = 2, .action = 1},
+       .complaints = 1,
+       .outEnd = quit + ok},
+      {.name = "twenty entries end the dialogue at once",
+       .input = twentyOne,
+       .result = kResultWritten,
+       .file = twenty,
+       .prompts = {.key = 20, .modifier = 20, .action = 20},
+       .outEnd = kActionEnd + ok},
   };
 }
 
@@ -269,9 +209,9 @@ TEST(Dialogue, Cases) {
       EXPECT_EQ(contents, c.file);
     }
 
-    EXPECT_EQ(count(outText, "Enter Key to Grab"), c.keyPrompts);
-    EXPECT_EQ(count(outText, "Enter Modifier name"), c.modifierPrompts);
-    EXPECT_EQ(count(outText, "Enter action to perform"), c.actionPrompts);
+    EXPECT_EQ(count(outText, "Enter Key to Grab"), c.prompts.key);
+    EXPECT_EQ(count(outText, "Enter Modifier name"), c.prompts.modifier);
+    EXPECT_EQ(count(outText, "Enter action to perform"), c.prompts.action);
     std::string outEnd = c.outEnd;
     if (size_t at = outEnd.find('@'); at != std::string::npos)
       outEnd.replace(at, 1, path);

@@ -1,27 +1,27 @@
 // zorves-setup: asks for key grabs and writes them to ~/.zorvesrc.
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "dialogue.h"
-#include "rc_path.h"
+#include "exit_status.h"
+#include "rcfile_path.h"
+#include "report.h"
 
 int main() {
   // Arguments are ignored: the tool has no options.
   switch (buildRcfilePath(getenv("HOME"))) {
-    case RcPathResult::kOk:
+    case RcfilePathResult::kOk:
       break;
-    case RcPathResult::kNoHome:
-      fputs(
-          "zorves: HOME is unset or empty, so I can't tell where your "
-          ".zorvesrc goes.\n",
-          stderr);
+    case RcfilePathResult::kNoHome:
+      reportError(stderr,
+                  "HOME is unset or empty, so I can't tell where your "
+                  ".zorvesrc goes.");
       exit(kResultFailed);
-    case RcPathResult::kTooLong:
-      fprintf(stderr,
-              "zorves: your home path is too long for me; I can take %zu "
-              "characters at most.\n",
-              kMaxHomeLength);
+    case RcfilePathResult::kTooLong:
+      reportError(stderr,
+                  "your home path is too long for me; I can take %zu "
+                  "characters at most.",
+                  kMaxHomeLength);
       exit(kResultFailed);
   }
   exit(setKeygrabs());

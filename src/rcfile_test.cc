@@ -1,4 +1,4 @@
-#include "keygrab_file.h"
+#include "rcfile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogue.h"
+#include "exit_status.h"
 #include "test_util.h"
 
 namespace {
@@ -39,7 +41,7 @@ TEST(KeygrabLine, PutsTheWordsInVerbatim) {
   EXPECT_EQ(cases[3].line.size(), 279U);
 }
 
-class KeygrabFile : public ::testing::Test {
+class Rcfile : public ::testing::Test {
  protected:
   // Writes two lines to |path|; returns the result and keeps the streams.
   int write(const std::string& path) {
@@ -48,7 +50,7 @@ class KeygrabFile : public ::testing::Test {
     formatKeygrabLine(lines[1], "Down", "Mod1", "PrevWorkspace");
     FILE* out = tmpfile();
     FILE* err = tmpfile();
-    int result = writeKeygrabFile(path.c_str(), lines, 2, out, err);
+    int result = writeRcfile(path.c_str(), lines, 2, out, err);
     out_ = drain(out);
     err_ = drain(err);
     return result;
@@ -66,7 +68,7 @@ class KeygrabFile : public ::testing::Test {
   std::string err_;
 };
 
-TEST_F(KeygrabFile, ReplacesAnExistingFileInPlace) {
+TEST_F(Rcfile, ReplacesAnExistingFileInPlace) {
   std::string path = dir_.path(".zorvesrc");
   writeFile(path, std::string(5000, 'x') + "\n");
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
@@ -82,7 +84,7 @@ TEST_F(KeygrabFile, ReplacesAnExistingFileInPlace) {
   EXPECT_EQ(err_, "");
 }
 
-TEST_F(KeygrabFile, NewFileGetsTheUsualModeLessTheUmask) {
+TEST_F(Rcfile, NewFileGetsTheUsualModeLessTheUmask) {
   std::string path = dir_.path(".zorvesrc");
   mode_t old = umask(027);
   int result = write(path);
@@ -93,7 +95,7 @@ TEST_F(KeygrabFile, NewFileGetsTheUsualModeLessTheUmask) {
   EXPECT_EQ(st.st_mode & 07777, 0640U);
 }
 
-TEST_F(KeygrabFile, FollowsASymbolicLink) {
+TEST_F(Rcfile, FollowsASymbolicLink) {
   std::string target = dir_.path("real-rc");
   std::string link = dir_.path(".zorvesrc");
   writeFile(target, "old\n");
@@ -108,7 +110,7 @@ TEST_F(KeygrabFile, FollowsASymbolicLink) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-TEST_F(KeygrabFile, CannotOpen) {
+TEST_F(Rcfile, CannotOpen) {
   std::string missing = dir_.path("no-such-dir/.zorvesrc");
   std::string directory = dir_.path("a-dir");
   ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
@@ -122,7 +124,7 @@ TEST_F(KeygrabFile, CannotOpen) {
   EXPECT_FALSE(fileExists(missing));
 }
 
-TEST_F(KeygrabFile, AFullDiskIsAFailure) {
+TEST_F(Rcfile, AFullDiskIsAFailure) {
   // The open succeeds, so the success message stands; the lost lines must
   // still turn the result into a failure that names the file.
   std::string link = dir_.path(".zorvesrc");

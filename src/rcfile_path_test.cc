@@ -1,4 +1,4 @@
-#include "rc_path.h"
+#include "rcfile_path.h"
 
 #include <string>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(RcPath, BuildsFromHome) {
+TEST(RcfilePath, BuildsFromHome) {
   struct Case {
     const char* home;
     const char* path;
@@ -18,34 +18,34 @@ TEST(RcPath, BuildsFromHome) {
       {"relative dir", "relative dir/.zorvesrc"},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(buildRcfilePath(c.home), RcPathResult::kOk) << c.home;
+    ASSERT_EQ(buildRcfilePath(c.home), RcfilePathResult::kOk) << c.home;
     EXPECT_STREQ(zorve_rcfile, c.path);
   }
 }
 
-TEST(RcPath, LongestHomeFillsTheBuffer) {
+TEST(RcfilePath, LongestHomeFillsTheBuffer) {
   std::string home(kMaxHomeLength, 'h');
   ASSERT_EQ(home.size(), 119U);
-  ASSERT_EQ(buildRcfilePath(home.c_str()), RcPathResult::kOk);
+  ASSERT_EQ(buildRcfilePath(home.c_str()), RcfilePathResult::kOk);
   EXPECT_EQ(std::string(zorve_rcfile), home + "/.zorvesrc");
-  EXPECT_EQ(strlen(zorve_rcfile), kRcfileSize - 1);
+  EXPECT_EQ(strlen(zorve_rcfile), kRcfilePathSize - 1);
 }
 
-TEST(RcPath, RefusesWhatCannotBeAHome) {
+TEST(RcfilePath, RefusesWhatCannotBeAHome) {
   std::string tooLong(kMaxHomeLength + 1, 'h');
   std::string huge(1 << 20, 'h');
   struct Case {
     const char* home;
-    RcPathResult result;
+    RcfilePathResult result;
   } const cases[] = {
-      {nullptr, RcPathResult::kNoHome},
-      {"", RcPathResult::kNoHome},
-      {tooLong.c_str(), RcPathResult::kTooLong},
-      {huge.c_str(), RcPathResult::kTooLong},
+      {nullptr, RcfilePathResult::kNoHome},
+      {"", RcfilePathResult::kNoHome},
+      {tooLong.c_str(), RcfilePathResult::kTooLong},
+      {huge.c_str(), RcfilePathResult::kTooLong},
   };
   for (const Case& c : cases) {
     // A path left over from before must not survive a refusal.
-    ASSERT_EQ(buildRcfilePath("/home/ann"), RcPathResult::kOk);
+    ASSERT_EQ(buildRcfilePath("/home/ann"), RcfilePathResult::kOk);
     EXPECT_EQ(buildRcfilePath(c.home), c.result);
     EXPECT_STREQ(zorve_rcfile, "");
   }

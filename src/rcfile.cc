@@ -1,4 +1,4 @@
-#include "keygrab_file.h"
+#include "rcfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,17 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "exit_status.h"
+#include "report.h"
+
 namespace {
-
-const char kKeygrabFormat[] =
-    "KeyToGrab(%s), WithModifier(%s), WithAction(%s)\n";
-
-// The fixed part of a line is the format less its three %s: 42
-// characters, newline included. With three words of at most 79 a line
-// always fits its slot, with room to spare.
-constexpr size_t kFixedPart = sizeof kKeygrabFormat - sizeof "%s%s%s";
-static_assert(kFixedPart + 3 * (kAnswerSize - 1) < kKeygrabLineSize,
-              "a key-grab line must fit its slot");
 
 // How filling the file went: |reason| is 0 or the errno of the first
 // failure, and |damaged| says whether the old contents may be gone.
@@ -128,18 +121,18 @@ void formatKeygrabLine(char (&slot)[kKeygrabLineSize], const char* key,
   snprintf(slot, sizeof slot, kKeygrabFormat, key, modifier, action);
 }
 
-int writeKeygrabFile(const char* path, const char (*lines)[kKeygrabLineSize],
-                     int count, FILE* out, FILE* err) {
+int writeRcfile(const char* path, const char (*lines)[kKeygrabLineSize],
+                int count, FILE* out, FILE* err) {
   // The file is rewritten in place: an existing file keeps its owner and
   // mode, a symbolic link is followed, a new file gets 0666 less the
   // umask.
   bool created = false;
   int fd = openInPlace(path, &created);
   if (fd < 0) {
-    fprintf(err,
-            "zorves: Can't open menufile (%s) for writing. Can't really do "
-            "a whole lot here, gorbley.\n",
-            path);
+    reportError(err,
+                "Can't open menufile (%s) for writing. Can't really do a "
+                "whole lot here, gorbley.",
+                path);
     return kResultFailed;
   }
   fprintf(out, "opened file ->%s<- for writing successfully.\n", path);
@@ -153,14 +146,11 @@ int writeKeygrabFile(const char* path, const char (*lines)[kKeygrabLineSize],
   if (created && unlink(path) == 0)
     outcome.damaged = false;
   if (outcome.damaged)
-    fprintf(err,
-            "zorves: I couldn't write all of %s (%s); it may be cut "
-            "short now, sorry.\n",
-            path, strerror(outcome.reason));
+    reportError(
+        err, "I couldn't write all of %s (%s); it may be cut short now, sorry.",
+        path, strerror(outcome.reason));
   else
-    fprintf(err,
-            "zorves: I couldn't write %s (%s); I left it as it was, "
-            "sorry.\n",
-            path, strerror(outcome.reason));
+    reportError(err, "I couldn't write %s (%s); I left it as it was, sorry.",
+                path, strerror(outcome.reason));
   return kResultFailed;
 }

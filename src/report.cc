@@ -1,0 +1,15 @@
+#include "report.h"
+
+#include <cstdarg>
+
+// A printf-style wrapper, as C's own are: the compiler checks each call's
+// format against its arguments (report.h).
+// NOLINTNEXTLINE(cert-dcl50-cpp)
+void reportError(FILE* err, const char* format, ...) {
+  fputs("zorves: ", err);
+  va_list args;
+  va_start(args, format);
+  vfprintf(err, format, args);
+  va_end(args);
+  fputs("\n", err);
+}
