@@ -5,8 +5,8 @@ terminal_test.py BINARY. Waits for each prompt before typing and checks
 what shows on the screen: the empty line above each separator, each
 answer echoed on its prompt's line, three words on one line answering
 three prompts, and Ctrl-D at the modifier prompt ending the dialogue on a
-fresh line with the earlier entries written. Then the same over pipes:
-each prompt must arrive before the tool waits for its answer.
+fresh line with the earlier entries written. (pipe_test.py checks the
+same over pipes, with no pexpect.)
 """
 
 import os
@@ -100,31 +100,10 @@ def test_quit_at_once(binary, home):
         raise AssertionError("an rc file was written")
 
 
-def test_prompts_reach_a_pipe(binary, home):
-    # A program driving the tool through pipes sees each prompt before it
-    # has to answer: nothing waits for a terminal's line buffering.
-    from pexpect.popen_spawn import PopenSpawn
-    env = {"HOME": home, "PATH": os.environ.get("PATH", "")}
-    child = PopenSpawn(binary, env=env, encoding="utf-8", timeout=10)
-    child.expect_exact(KEY)
-    child.sendline("Up")
-    child.expect_exact(MODIFIER)
-    child.sendline("Control")
-    child.expect_exact(ACTION_END)
-    child.sendline("NextWorkspace")
-    child.expect_exact(KEY)
-    child.sendline("q")
-    child.expect_exact("g'bye.\nopened file ->")
-    child.expect_exact(pexpect.EOF)
-    if child.wait() != 0:
-        raise AssertionError("exit status not 0")
-
-
 def main():
     binary = os.path.abspath(sys.argv[1])
     failed = 0
-    tests = [test_session_ended_by_ctrl_d, test_quit_at_once,
-             test_prompts_reach_a_pipe]
+    tests = [test_session_ended_by_ctrl_d, test_quit_at_once]
     for test in tests:
         with tempfile.TemporaryDirectory() as home:
             try:
