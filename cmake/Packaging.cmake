@@ -1,4 +1,7 @@
-# cpack -G DEB, run in the build tree, makes the Debian package.
+# Packaging. In the build tree, cpack -G DEB makes the Debian package and
+# cpack --config CPackSourceConfig.cmake the source tarball,
+# zorves-setup-VERSION.tar.gz.
+
 set(CPACK_PACKAGE_NAME zorves-setup)
 set(CPACK_PACKAGE_VENDOR "zorves-setup developers")
 set(CPACK_PACKAGE_CONTACT "zorves-setup developers <setup@zorves.example.org>")
@@ -10,13 +13,31 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 an action, and writes the answers as key-grab lines to ~/.zorvesrc,
 replacing the file whole.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The staging script strips the binary, compresses the documentation,
+# fixes every permission and sets the time stamps (DebianStaging.cmake);
+# the archive script takes the umask out of the package's ar archive
+# (DebianArchive.cmake).
+configure_file(doc/changelog.in changelog @ONLY)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianStaging.cmake)
-set(CPACK_ZORVES_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianArchive.cmake)
+set(CPACK_ZORVES_AR ${CMAKE_AR})
+set(CPACK_ZORVES_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_ZORVES_CHANGELOG ${PROJECT_BINARY_DIR}/changelog)
+set(CPACK_ZORVES_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+set(CPACK_ZORVES_STRIP ${CMAKE_STRIP})
+
+# The source tarball: the tree as it is, less what building leaves in it.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION})
+set(CPACK_SOURCE_IGNORE_FILES
+  "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/fuzz/crash-" "\\\\.deb$"
+  "\\\\.tar\\\\.gz$" "~$")
+
 include(CPack)
