@@ -78,7 +78,9 @@ traced() {
 	inject=$2
 	shift 2
 	strace -o /dev/null true 2>/dev/null || skip "strace cannot run here"
-	env "$@" strace -o /dev/null -P "$file" -e inject="$inject" "$bin" \
+	# LeakSanitizer cannot run under ptrace; the sanitized build would
+	# fail every traced run for that alone.
+	env ASAN_OPTIONS=detect_leaks=0 "$@" strace -o /dev/null -P "$file" -e inject="$inject" "$bin" \
 		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
 	status=$?
 }
