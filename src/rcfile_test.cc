@@ -124,6 +124,16 @@ TEST_F(Rcfile, CannotOpen) {
   EXPECT_FALSE(fileExists(missing));
 }
 
+TEST_F(Rcfile, ADeviceThatCannotSyncIsNoFailure) {
+  // /dev/null takes the lines but cannot be synced (EINVAL): by its
+  // nature, not by a fault, so the run has done all it can.
+  std::string link = dir_.path(".zorvesrc");
+  ASSERT_EQ(symlink("/dev/null", link.c_str()), 0);
+  EXPECT_EQ(write(link), kResultWritten);
+  EXPECT_EQ(out_, opened(link));
+  EXPECT_EQ(err_, "");
+}
+
 TEST_F(Rcfile, AFullDiskIsAFailure) {
   // The open succeeds, so the success message stands; the lost lines must
   // still turn the result into a failure that names the file.

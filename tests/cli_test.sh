@@ -3,7 +3,7 @@
 # Each case runs the binary as a user would, with input from a file, and
 # checks the exact standard output (against a golden transcript where one
 # fits), standard error, the exit status and the bytes of ~/.zorvesrc.
-# The transcripts name the rc file as @HOME@/.zorvesrc.
+# The transcripts name the rcfile as @HOME@/.zorvesrc.
 
 set -u
 bin=$1
@@ -14,7 +14,7 @@ tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 home=$tmp/home
 mkdir "$home" || exit 1
-rc=$home/.zorvesrc
+rcfile=$home/.zorvesrc
 
 fail() {
 	echo "FAIL: $case: $*" >&2
@@ -57,10 +57,10 @@ expect_err() {
 	grep -qF -- "$1" "$tmp/err" || fail "stderr lacks '$1': $(cat "$tmp/err")"
 }
 
-# expect_rc FORMAT [ARGS]: the rc file holds exactly what printf makes.
-expect_rc() {
+# expect_rcfile FORMAT [ARGS]: the rc file holds exactly what printf makes.
+expect_rcfile() {
 	printf "$@" >"$tmp/want"
-	cmp -s "$tmp/want" "$rc" || fail "rc file: $(cat "$rc" 2>&1 | head -5)"
+	cmp -s "$tmp/want" "$rcfile" || fail "rc file: $(cat "$rcfile" 2>&1 | head -5)"
 }
 
 # skip WHY: the case cannot run on this machine. CI has all it needs, so
@@ -105,8 +105,8 @@ fill_disk() {
 	[ "$(df -k "$home" | awk 'NR == 2 { print $4 }')" -eq 0 ] || fail "disk not full"
 }
 
-expect_no_rc() {
-	[ ! -e "$rc" ] && [ ! -L "$rc" ] || fail "rc file was made"
+expect_no_rcfile() {
+	[ ! -e "$rcfile" ] && [ ! -L "$rcfile" ] || fail "rc file was made"
 }
 
 up='KeyToGrab(Up), WithModifier(Control), WithAction(NextWorkspace)\n'
@@ -123,13 +123,13 @@ big_input() {
 
 case $case in
 quit_at_once)
-	printf 'old line 1\nold line 2\n' >"$rc"
+	printf 'old line 1\nold line 2\n' >"$rcfile"
 	input 'q\n'
 	tool HOME="$home"
 	expect_status 1
 	expect_out quit_at_once
 	expect_no_err
-	expect_rc 'old line 1\nold line 2\n'
+	expect_rcfile 'old line 1\nold line 2\n'
 	;;
 arguments_ignored)
 	input 'q\n'
@@ -140,13 +140,13 @@ arguments_ignored)
 	expect_no_err
 	;;
 one_entry)
-	seq 1 500 >"$rc"
+	seq 1 500 >"$rcfile"
 	input 'Up\nControl\nNextWorkspace\nq\n'
 	tool HOME="$home"
 	expect_status 0
 	expect_out one_entry
 	expect_no_err
-	expect_rc "$up"
+	expect_rcfile "$up"
 	;;
 twenty_entries)
 	: >"$tmp/in"
@@ -160,13 +160,13 @@ twenty_entries)
 	expect_status 0
 	expect_out twenty_entries
 	expect_no_err
-	cmp -s "$tmp/want20" "$rc" || fail "rc file is not the 20 lines"
+	cmp -s "$tmp/want20" "$rcfile" || fail "rc file is not the 20 lines"
 	;;
 percent_signs)
 	input '100%% %%%%s %%n%%s\nq\n'
 	tool HOME="$home"
 	expect_status 0
-	expect_rc 'KeyToGrab(100%%), WithModifier(%%%%s), WithAction(%%n%%s)\n'
+	expect_rcfile 'KeyToGrab(100%%), WithModifier(%%%%s), WithAction(%%n%%s)\n'
 	;;
 home_unset)
 	input 'Up Control NextWorkspace q\n'
@@ -190,19 +190,19 @@ home_119 | home_120)
 	long=$tmp/$(printf "%${pad}s" | tr ' ' h)
 	[ "${#long}" -eq "$want" ] || fail "made a home of ${#long}"
 	mkdir "$long" || fail "mkdir"
-	rc=$long/.zorvesrc
+	rcfile=$long/.zorvesrc
 	input 'Up Control NextWorkspace q\n'
 	tool HOME="$long"
 	if [ "$want" -eq 119 ]; then
 		expect_status 0
 		expect_no_err
 		expect_out one_entry "$long"
-		expect_rc "$up"
+		expect_rcfile "$up"
 	else
 		expect_status 255
 		expect_no_out
 		expect_err 'too long'
-		expect_no_rc
+		expect_no_rcfile
 	fi
 	;;
 home_trailing_slash)
@@ -210,7 +210,7 @@ home_trailing_slash)
 	tool HOME="$home/"
 	expect_status 0
 	expect_out one_entry "$home/"
-	expect_rc "$up"
+	expect_rcfile "$up"
 	;;
 missing_directory)
 	input 'Up Control NextWorkspace q\n'
@@ -230,20 +230,20 @@ missing_directory_nothing_recorded)
 	expect_no_err
 	;;
 directory_at_path)
-	mkdir "$rc"
+	mkdir "$rcfile"
 	input 'Up Control NextWorkspace q\n'
 	tool HOME="$home"
 	expect_status 255
-	expect_err "Can't open menufile ($rc) for writing."
+	expect_err "Can't open menufile ($rcfile) for writing."
 	;;
 full_disk)
-	ln -s /dev/full "$rc"
+	ln -s /dev/full "$rcfile"
 	input 'Up Control NextWorkspace q\n'
 	tool HOME="$home"
 	expect_status 255
 	# The open worked, so the success message stands; the failure follows.
 	expect_out one_entry
-	expect_err "$rc"
+	expect_err "$rcfile"
 	;;
 end_of_input_at_first_prompt)
 	: >"$tmp/in"
@@ -254,7 +254,7 @@ end_of_input_at_first_prompt)
 	printf "Okay, thanks for playing. g'bye.\n" >>"$tmp/want"
 	cmp -s "$tmp/want" "$tmp/out" || fail "stdout: $(tail -3 "$tmp/out")"
 	expect_no_err
-	expect_no_rc
+	expect_no_rcfile
 	;;
 end_of_input_mid_round)
 	input 'Up Control NextWorkspace\nDown Mod1'
@@ -262,10 +262,10 @@ end_of_input_mid_round)
 	expect_status 0
 	tail -n 3 "$tmp/out" >"$tmp/tail"
 	printf "\tHorizontalDecrement, VerticalDecrement)           : \nOkay, thanks for playing. g'bye.\nopened file ->%s<- for writing successfully.\n" \
-		"$rc" >"$tmp/want"
+		"$rcfile" >"$tmp/want"
 	cmp -s "$tmp/want" "$tmp/tail" || fail "stdout ends: $(cat "$tmp/tail")"
 	expect_no_err
-	expect_rc "$up"
+	expect_rcfile "$up"
 	;;
 long_answers)
 	# 80 characters at each prompt: refused, asked again, never recorded.
@@ -277,24 +277,24 @@ long_answers)
 	[ "$(grep -c '^zorves: .*79' "$tmp/err")" -eq 3 ] || fail "complaints: $(cat "$tmp/err")"
 	! grep -q www "$tmp/err" || fail "the word was echoed"
 	[ "$(grep -o 'Enter Key to Grab' "$tmp/out" | wc -l)" -eq 3 ] || fail "key prompt not repeated"
-	expect_rc "$up"
+	expect_rcfile "$up"
 	;;
 read_error_mid_word)
 	# The input's one read ends inside "Prev"; the next read fails. The
 	# cut word must not be taken for an answer, nor anything written.
-	printf 'OLD\n' >"$rc"
+	printf 'OLD\n' >"$rcfile"
 	input 'Up Control NextWorkspace\nDown Control Prev'
 	traced "$tmp/in" 'read:error=EIO:when=2+' HOME="$home"
 	expect_status 255
 	expect_err_is "$read_failed"
-	expect_rc 'OLD\n'
+	expect_rcfile 'OLD\n'
 	;;
 read_error_at_first_prompt)
 	input 'Up Control NextWorkspace q\n'
 	traced "$tmp/in" 'read:error=EIO' HOME="$home"
 	expect_status 255
 	expect_err_is "$read_failed"
-	expect_no_rc
+	expect_no_rcfile
 	;;
 interrupted_read)
 	# An interrupted read is asked again, and the run ends as it would have.
@@ -303,12 +303,12 @@ interrupted_read)
 	expect_status 0
 	expect_out one_entry
 	expect_no_err
-	expect_rc "$up"
+	expect_rcfile "$up"
 	;;
 would_block)
 	# A non-blocking standard input whose writer pauses inside a word:
 	# the tool waits for the rest of the word.
-	printf 'OLD\n' >"$rc"
+	printf 'OLD\n' >"$rcfile"
 	(printf 'Up Control Next'; sleep 0.3; printf 'Workspace\nq\n') |
 		HOME="$home" /usr/bin/python3 -c '
 import os, sys
@@ -318,7 +318,7 @@ os.execv(sys.argv[1], sys.argv[1:])' "$bin" >"$tmp/out" 2>"$tmp/err"
 	expect_status 0
 	expect_out one_entry
 	expect_no_err
-	expect_rc "$up"
+	expect_rcfile "$up"
 	;;
 control_bytes)
 	# An arrow key's escape sequence and a stray DEL are refused, with
@@ -329,28 +329,28 @@ control_bytes)
 	[ "$(grep -c "^zorves: that word holds a control character; type the key's name, such as Up.\$" "$tmp/err")" -eq 2 ] ||
 		fail "stderr: $(cat -A "$tmp/err")"
 	[ "$(wc -l <"$tmp/err")" -eq 2 ] || fail "stderr: $(cat -A "$tmp/err")"
-	expect_rc "$up"
+	expect_rcfile "$up"
 	;;
 fifo_at_path)
-	mkfifo "$rc"
+	mkfifo "$rcfile"
 	input 'Up Control NextWorkspace q\n'
 	env HOME="$home" timeout 10 "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
 	status=$?
 	expect_status 255
-	expect_err_is "zorves: Can't open menufile ($rc) for writing. Can't really do a whole lot here, gorbley."
-	[ -p "$rc" ] || fail "the FIFO is gone"
+	expect_err_is "zorves: Can't open menufile ($rcfile) for writing. Can't really do a whole lot here, gorbley."
+	[ -p "$rcfile" ] || fail "the FIFO is gone"
 	;;
 small_disk_keeps_old_file)
 	small_disk
-	printf 'OLD\n' >"$rc"
-	chmod 0604 "$rc"
+	printf 'OLD\n' >"$rcfile"
+	chmod 0604 "$rcfile"
 	fill_disk
 	big_input
 	tool HOME="$home"
 	expect_status 255
-	expect_err_is "zorves: I couldn't write $rc (No space left on device); I left it as it was, sorry."
-	expect_rc 'OLD\n'
-	[ "$(stat -c %a "$rc")" = 604 ] || fail "mode changed"
+	expect_err_is "zorves: I couldn't write $rcfile (No space left on device); I left it as it was, sorry."
+	expect_rcfile 'OLD\n'
+	[ "$(stat -c %a "$rcfile")" = 604 ] || fail "mode changed"
 	;;
 small_disk_new_file)
 	# A file the tool made but could not fill is removed again.
@@ -359,46 +359,46 @@ small_disk_new_file)
 	big_input
 	tool HOME="$home"
 	expect_status 255
-	expect_err_is "zorves: I couldn't write $rc (No space left on device); I left it as it was, sorry."
-	expect_no_rc
+	expect_err_is "zorves: I couldn't write $rcfile (No space left on device); I left it as it was, sorry."
+	expect_no_rcfile
 	;;
 small_disk_room_enough)
 	# Rewriting in place needs no more room than the old file had.
 	small_disk
-	seq 1 1000 >"$rc"
+	seq 1 1000 >"$rcfile"
 	fill_disk
 	input 'Up Control NextWorkspace q\n'
 	tool HOME="$home"
 	expect_status 0
 	expect_out one_entry
 	expect_no_err
-	expect_rc "$up"
+	expect_rcfile "$up"
 	;;
 no_reservation)
 	# A file system that cannot reserve room is written in place as
 	# before, and the longer old file is still cut to the new lines.
-	seq 1 1000 >"$rc"
+	seq 1 1000 >"$rcfile"
 	input 'Up Control NextWorkspace q\n'
-	traced "$rc" 'fallocate:error=EOPNOTSUPP' HOME="$home"
+	traced "$rcfile" 'fallocate:error=EOPNOTSUPP' HOME="$home"
 	expect_status 0
 	expect_out one_entry
 	expect_no_err
-	expect_rc "$up"
+	expect_rcfile "$up"
 	;;
 sync_fails)
-	seq 1 1000 >"$rc"
+	seq 1 1000 >"$rcfile"
 	input 'Up Control NextWorkspace q\n'
-	traced "$rc" 'fsync:error=EIO' HOME="$home"
+	traced "$rcfile" 'fsync:error=EIO' HOME="$home"
 	expect_status 255
 	expect_out one_entry
-	expect_err_is "zorves: I couldn't write all of $rc (Input/output error); it may be cut short now, sorry."
+	expect_err_is "zorves: I couldn't write all of $rcfile (Input/output error); it may be cut short now, sorry."
 	;;
 sync_fails_new_file)
 	input 'Up Control NextWorkspace q\n'
-	traced "$rc" 'fsync:error=EIO' HOME="$home"
+	traced "$rcfile" 'fsync:error=EIO' HOME="$home"
 	expect_status 255
-	expect_err_is "zorves: I couldn't write $rc (Input/output error); I left it as it was, sorry."
-	expect_no_rc
+	expect_err_is "zorves: I couldn't write $rcfile (Input/output error); I left it as it was, sorry."
+	expect_no_rcfile
 	;;
 *)
 	fail "no such case"
