@@ -83,7 +83,7 @@ bool reserve(int fd, size_t size) {
 
 // Syncs |fd|. A device or FIFO that cannot be synced by its nature has
 // nothing to lose; for a regular file every failure counts.
-bool sync(int fd, bool regular) {
+bool syncFile(int fd, bool regular) {
   if (fsync(fd) == 0)
     return true;
   return !regular && (errno == EINVAL || errno == EROFS || errno == ENOTSUP);
@@ -108,7 +108,7 @@ Outcome fill(int fd, const char (*lines)[kKeygrabLineSize], int count) {
   }
   if (regular && ftruncate(fd, static_cast<off_t>(total)) != 0)
     return {errno, true};
-  if (!sync(fd, regular))
+  if (!syncFile(fd, regular))
     return {errno, true};
   return {0, false};
 }
