@@ -142,9 +142,10 @@ int writeRcfile(const char* path, const char (*lines)[kKeygrabLineSize],
     outcome = {errno, true};
   if (outcome.reason == 0)
     return kResultWritten;
-  // A file that this run made and could not fill is not left behind.
-  if (created && unlink(path) == 0)
-    outcome.damaged = false;
+  // A file that this run made and could not fill is not left behind; if
+  // it cannot be removed, it is not as it was (there was none).
+  if (created)
+    outcome.damaged = unlink(path) != 0;
   if (outcome.damaged)
     reportError(
         err, "I couldn't write all of %s (%s); it may be cut short now, sorry.",
