@@ -54,7 +54,36 @@ struct Streams {
 };
 
 // How a round, or one question of it, ended.
-enum class Round { kRecorded, kQuit, kEnd, kError };
+enum class Round { kRecorded, kQuit, kEnd, kError, kOutputFailed };
+
+// Whether everything written to |out| so far went out.
+bool flushed(FILE* out) {
+  return fflush(out) == 0 && ferror(out) == 0;
+}
+
+void reportLostOutput(FILE* err) {
+  reportError(err,
+              "I couldn't write to my standard output (%s); I wrote nothing, "
+              "sorry.",
+              strerror(errno));
+}
+
+// Refuses to start when standard output or standard error is the rc file
+// itself (zorves-setup > ~/.zorvesrc): the prompts would end up in it, and
+// then the lines over them. The message goes where it cannot harm the
+// file, or nowhere.
+bool streamsApartFromFile(const Streams& io, const char* path) {
+  bool outIsFile = isRcfile(path, io.out);
+  bool errIsFile = isRcfile(path, io.err);
+  if (!outIsFile && !errIsFile)
+    return true;
+  FILE* told = errIsFile ? (outIsFile ? nullptr : io.out) : io.err;
+  if (told != nullptr)
+    reportError(told,
+                "my %s goes to %s, the very file I write; send it elsewhere.",
+                outIsFile ? "standard output" : "standard error", path);
+  return false;
+}
 
 void writeBanner(FILE* out) {
   for (const char* text : kBanner) {
@@ -105,12 +134,15 @@ void refuse(FILE* err, WordStatus status) {
 // cannot be recorded. To the key question a word that begins with q or Q
 // is taken whatever else is wrong with it: it asks to quit. Returns
 // kRecorded when |answer| holds the word, kEnd at the end of input,
-// kError when a read failed (errno says why).
+// kError when a read failed and kOutputFailed when the prompt could not be
+// shown (errno says why).
 Round ask(const Streams& io, Question question, char (&answer)[kAnswerSize]) {
   for (;;) {
     fputs(promptFor(question), io.out);
-    // The prompt must be seen before we wait, on a pipe as on a terminal.
-    fflush(io.out);
+    // The prompt must be seen before we wait, on a pipe as on a terminal;
+    // a question that cannot be seen must not be answered.
+    if (!flushed(io.out))
+      return Round::kOutputFailed;
     WordStatus status = readWord(io.in, answer, sizeof answer);
     if (status == WordStatus::kEnd)
       return Round::kEnd;
@@ -157,6 +189,8 @@ int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
   char keygrabLines[kMaxKeygrabs][kKeygrabLineSize];
   int keygrabCount = 0;
 
+  if (!streamsApartFromFile(io, path))
+    return kResultFailed;
   writeBanner(out);
   // Once the table is full the dialogue ends at once, with no further text.
   while (keygrabCount < kMaxKeygrabs) {
@@ -175,13 +209,21 @@ int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
                   strerror(reason));
       return kResultFailed;
     }
+    if (round == Round::kOutputFailed) {
+      reportLostOutput(err);
+      return kResultFailed;
+    }
     if (round == Round::kEnd)
       fputs("\n", out);
     fputs(kQuitMessage, out);
     break;
   }
-  if (keygrabCount == 0)
-    return kResultNothing;
+  if (keygrabCount == 0) {
+    if (flushed(out))
+      return kResultNothing;
+    reportLostOutput(err);
+    return kResultFailed;
+  }
   return writeRcfile(path, keygrabLines, keygrabCount, out, err);
 }
 

@@ -24,9 +24,13 @@ constexpr std::size_t kKeygrabFixedLength =
 void formatKeygrabLine(char (&slot)[kKeygrabLineSize], const char* key,
                        const char* modifier, const char* action);
 
-// Replaces the file at |path| with lines[0] .. lines[count - 1], writing
-// in place. Reports the outcome on |out| or |err| and returns
-// kResultWritten or kResultFailed (exit_status.h).
+// Replaces the file at |path| with lines[0] .. lines[count - 1], count at
+// most kMaxKeygrabs, writing in place. When it returns kResultWritten
+// (exit_status.h) the file holds the new lines, synced; when it returns
+// kResultFailed, the old file is as it was, unless the message on |err|
+// says what it holds instead. The success line goes to |out| once the
+// file is open, before a byte of it changes.
+
 int writeRcfile(const char* path, const char (*lines)[kKeygrabLineSize],
                 int count, FILE* out, FILE* err);
 

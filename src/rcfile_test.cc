@@ -136,14 +136,15 @@ TEST_F(Rcfile, ADeviceThatCannotSyncIsNoFailure) {
 
 TEST_F(Rcfile, AFullDiskIsAFailure) {
   // The open succeeds, so the success message stands; the lost lines must
-  // still turn the result into a failure that names the file.
+  // still turn the result into a failure that names the file. Not a byte
+  // went in, so the device is as it was.
   std::string link = dir_.path(".zorvesrc");
   ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
   EXPECT_EQ(write(link), kResultFailed);
   EXPECT_EQ(out_, opened(link));
-  EXPECT_EQ(err_, "zorves: I couldn't write all of " + link +
-                      " (No space left on device); it may be cut short "
-                      "now, sorry.\n");
+  EXPECT_EQ(err_, "zorves: I couldn't write " + link +
+                      " (No space left on device); I left it as it was, "
+                      "sorry.\n");
 }
 
 }  // namespace

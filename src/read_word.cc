@@ -37,10 +37,11 @@ int afterEof(FILE* in) {
       errno = reason != 0 ? reason : EIO;
       return EOF;
     }
-    clearerr_unlocked(in);
-    errno = 0;
+    // A wait that fails is a failed read: the error stays on the stream.
     if (reason != EINTR && !waitForInput(in))
       return EOF;
+    clearerr_unlocked(in);
+    errno = 0;
     int ch = getc_unlocked(in);
     if (ch != EOF)
       return ch;

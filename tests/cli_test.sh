@@ -391,7 +391,7 @@ sync_fails)
 	traced "$rcfile" 'fsync:error=EIO' HOME="$home"
 	expect_status 255
 	expect_out one_entry
-	expect_err_is "zorves: I couldn't write all of $rcfile (Input/output error); it may be cut short now, sorry."
+	expect_err_is "zorves: I couldn't write all of $rcfile (Input/output error); it may be damaged now, sorry."
 	;;
 sync_fails_new_file)
 	input 'Up Control NextWorkspace q\n'

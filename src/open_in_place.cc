@@ -1,0 +1,153 @@
+#include "open_in_place.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int kOpenFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+
+// What an ordinary create gives, less the umask.
+constexpr mode_t kNewFileMode = 0666;
+
+// As many links as the kernel itself follows in one path.
+constexpr int kMaxLinks = 40;
+
+int openRetrying(const char* path, int flags) {
+  int fd;
+  do
+    fd = open(path, flags, kNewFileMode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Replaces |name|, a symbolic link, by |target|, what it holds: a
+// relative target is taken from the link's own directory.
+bool followLink(char (&name)[PATH_MAX], const char* target) {
+  size_t keep = 0;
+  if (target[0] != '/') {
+    const char* slash = strrchr(name, '/');
+    keep = slash != nullptr ? static_cast<size_t>(slash - name) + 1 : 0;
+  }
+  size_t length = strlen(target);
+  if (keep + length >= sizeof name) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  memcpy(name + keep, target, length + 1);
+  return true;
+}
+
+// Makes the missing file at |path|. Where a symbolic link stands there,
+// the file it names is made, link after link, so that the run knows what
+// it made and can take it away again.
+int createInPlace(const char* path, InPlaceFile* file) {
+  strncpy(file->name, path, sizeof file->name - 1);
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    int fd = openRetrying(file->name, kOpenFlags | O_CREAT | O_EXCL);
+    if (fd >= 0) {
+      file->created = true;
+      return fd;
+    }
+    if (errno != EEXIST)
+      return -1;
+    char target[PATH_MAX];
+    ssize_t length = readlink(file->name, target, sizeof target);
+    // Not a link: another program made the file meanwhile.
+    if (length < 0 && errno == EINVAL)
+      return openRetrying(file->name, kOpenFlags);
+    if (length < 0)
+      return -1;
+    if (static_cast<size_t>(length) == sizeof target) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    target[length] = '\0';
+    if (!followLink(file->name, target))
+      return -1;
+  }
+  errno = ELOOP;
+  return -1;
+}
+
+// Moves |fd| to the lowest free descriptor above standard error.
+int aboveStandardStreams(int fd) {
+  if (fd > STDERR_FILENO)
+    return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int reason = errno;
+  close(fd);
+  errno = reason;
+  return moved;
+}
+
+// Once open, writes may wait as usual (a FIFO with a slow reader).
+bool makeBlocking(int fd) {
+  int status = fcntl(fd, F_GETFL);
+  return status >= 0 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
+}
+
+}  // namespace
+
+bool openInPlace(const char* path, InPlaceFile* file) {
+  *file = InPlaceFile{};
+  int fd = openRetrying(path, kOpenFlags);
+  if (fd < 0 && errno == ENOENT)
+    fd = createInPlace(path, file);
+  if (fd >= 0)
+    fd = aboveStandardStreams(fd);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && makeBlocking(fd)) {
+    file->fd = fd;
+    file->dev = st.st_dev;
+    file->ino = st.st_ino;
+    return true;
+  }
+  // A file made and then lost with its descriptor is taken away again.
+  int reason = errno;
+  if (fd >= 0)
+    close(fd);
+  if (file->created)
+    unlink(file->name);
+  file->created = false;
+  errno = reason;
+  return false;
+}
+
+bool removeCreated(const InPlaceFile& file) {
+  struct stat st;
+  if (lstat(file.name, &st) != 0)
+    return errno == ENOENT;
+  // Something else has taken the name meanwhile: it is not ours to remove.
+  if (st.st_dev != file.dev || st.st_ino != file.ino)
+    return true;
+  return unlink(file.name) == 0;
+}
+
+bool syncCreatedName(const InPlaceFile& file) {
+  char directory[PATH_MAX];
+  memcpy(directory, file.name, sizeof directory);
+  char* slash = strrchr(directory, '/');
+  if (slash == nullptr)
+    strcpy(directory, ".");
+  else
+    slash[slash == directory ? 1 : 0] = '\0';
+  int fd = openRetrying(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  int status;
+  do
+    status = fsync(fd);
+  while (status != 0 && errno == EINTR);
+  // Some file systems cannot sync a directory at all; they have nothing
+  // that a sync would save.
+  bool synced = status == 0 || errno == EINVAL || errno == ENOTSUP;
+  int reason = errno;
+  close(fd);
+  errno = reason;
+  return synced;
+}

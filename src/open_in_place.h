@@ -1,0 +1,39 @@
+// Opening the rc file to rewrite it in place, and undoing what the open
+// made when the run fails.
+
+#ifndef ZORVES_OPEN_IN_PLACE_H_
+#define ZORVES_OPEN_IN_PLACE_H_
+
+#include <limits.h>
+#include <sys/types.h>
+
+struct InPlaceFile {
+  int fd = -1;
+  // Whether this run made the file, and under which name: the path, or
+  // where a symbolic link at the path led.
+  bool created = false;
+  char name[PATH_MAX] = {};
+  // The file that was opened, so that a name is only ever removed while
+  // it still stands for this file.
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// Opens |path| for writing without emptying it and without ever waiting:
+// a FIFO with no reader is refused (ENXIO) rather than hanging the tool.
+// A missing file is made with mode 0666 less the umask; a symbolic link
+// to a missing file makes the file it names. The descriptor is never 0, 1
+// or 2, so that a prompt or a message can never land in the file when the
+// tool was started with one of those closed. Returns false with errno set.
+bool openInPlace(const char* path, InPlaceFile* file);
+
+// Removes the file that openInPlace made, if its name still stands for
+// it. Returns false when it is still there.
+bool removeCreated(const InPlaceFile& file);
+
+// Syncs the directory that holds the name openInPlace made, so that the
+// name survives a power cut as well as the contents. Returns false with
+// errno set.
+bool syncCreatedName(const InPlaceFile& file);
+
+#endif  // ZORVES_OPEN_IN_PLACE_H_
