@@ -26,7 +26,13 @@ enum class Left {
 };
 
 // What went wrong, for the message.
-enum class Failure { kFile, kOutput, kBusy };
+enum class Failure {
+  kFile,
+  kOpen,    // told at once, in the words the tool has always used
+  kOutput,  // standard output failed before the file changed
+  kBusy,    // another program holds the lock
+  kSignal,  // an ending signal came before the file changed
+};
 
 struct Outcome {
   int reason;  // errno of the first failure, 0 when all went well
@@ -207,11 +213,14 @@ Outcome fillRegular(int fd, const Text& text, size_t old) {
         reason = errno;
     }
   }
-  // The last moment at which a signal can still leave the old file.
-  if (reason == 0 && endingSignalPending())
-    reason = EINTR;
   if (reason != 0)
     return giveBack(fd, old, reason, added);
+  // The last moment at which a signal can still leave the old file.
+  if (endingSignalPending()) {
+    Outcome outcome = giveBack(fd, old, EINTR, added);
+    outcome.failure = Failure::kSignal;
+    return outcome;
+  }
 
   size_t done = writeAll(fd, text.bytes, text.size, -1);
   if (done < text.size) {
@@ -232,7 +241,7 @@ Outcome fillRegular(int fd, const Text& text, size_t old) {
 // which can be neither reserved nor cut.
 Outcome fillOther(int fd, const Text& text) {
   if (endingSignalPending())
-    return kept(EINTR);
+    return kept(EINTR, Failure::kSignal);
   size_t done = writeAll(fd, text.bytes, text.size, -1);
   if (done < text.size)
     return done == 0 ? kept(errno) : damaged(errno);
@@ -257,7 +266,7 @@ Outcome fill(int fd, const char* path, const Text& text, FILE* out) {
     case Lock::kFailed:
       return kept(errno);
     case Lock::kSignalled:
-      return kept(EINTR);
+      return kept(EINTR, Failure::kSignal);
   }
   struct stat st;
   if (fstat(fd, &st) != 0)
@@ -293,7 +302,10 @@ void report(FILE* err, const char* path, const Outcome& outcome, int count) {
       break;
   }
   switch (outcome.failure) {
+    case Failure::kOpen:
+      break;
     case Failure::kFile:
+    case Failure::kSignal:
       reportError(err, "I couldn't write %s (%s); I left it as it was, sorry.",
                   path, why);
       break;
@@ -312,14 +324,16 @@ void report(FILE* err, const char* path, const Outcome& outcome, int count) {
   }
 }
 
-int writeHeld(const char* path, const Text& text, FILE* out, FILE* err) {
+// Opens the file, fills it and closes it; says at once when it cannot be
+// opened.
+Outcome writeHeld(const char* path, const Text& text, FILE* out, FILE* err) {
   InPlaceFile file;
   if (!openInPlace(path, &file)) {
     reportError(err,
                 "Can't open menufile (%s) for writing. Can't really do a "
                 "whole lot here, gorbley.",
                 path);
-    return kResultFailed;
+    return kept(errno, Failure::kOpen);
   }
   Outcome outcome = fill(file.fd, path, text, out);
   // Closing gives up the lock, so it comes only after the sync.
@@ -331,8 +345,7 @@ int writeHeld(const char* path, const Text& text, FILE* out, FILE* err) {
     outcome = kept(errno);
   if (file.created && outcome.left != Left::kNew)
     outcome.left = removeCreated(file) ? Left::kOld : Left::kDamaged;
-  report(err, path, outcome, text.lines);
-  return outcome.left == Left::kNew ? kResultWritten : kResultFailed;
+  return outcome;
 }
 
 }  // namespace
@@ -359,7 +372,17 @@ int writeRcfile(const char* path, const char (*lines)[kKeygrabLineSize],
                 strerror(errno), path);
     return kResultFailed;
   }
-  int result = writeHeld(path, text, out, err);
+  Outcome outcome = writeHeld(path, text, out, err);
+  // The outcome is told while the signals are still held, so that one
+  // that came meanwhile cannot cut the message short. A run that stopped
+  // for a signal with the old file in place says nothing: the signal ends
+  // it as the mask is restored.
+  bool stopped =
+      outcome.failure == Failure::kSignal && outcome.left == Left::kOld;
+  if (!stopped)
+    report(err, path, outcome, text.lines);
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  return result;
+  if (stopped)
+    report(err, path, outcome, text.lines);
+  return outcome.left == Left::kNew ? kResultWritten : kResultFailed;
 }

@@ -4,22 +4,49 @@
 # checks the exact standard output (against a golden transcript where one
 # fits), standard error, the exit status and the bytes of ~/.zorvesrc.
 # The transcripts name the rcfile as @HOME@/.zorvesrc.
+#
+# A case that needs what this machine lacks (strace, python3, root for a
+# small file system) is skipped with status 77; with ZORVES_TEST_STRICT=1,
+# as CI sets it, a skip is a failure instead. Cases that mount do it in a
+# mount namespace of their own, so that nothing stays mounted on the host
+# even if the case is killed. python3, where found, is $ZORVES_PYTHON.
 
 set -u
 bin=$1
 golden=$2
 case=$3
 
+fail() {
+	echo "FAIL: $case: $*" >&2
+	exit 1
+}
+
+# skip WHY: the case cannot run on this machine.
+skip() {
+	[ "${ZORVES_TEST_STRICT:-0}" = 0 ] || fail "$1"
+	echo "SKIP: $case: $1"
+	exit 77
+}
+
+# The cases that mount a file system run again inside unshare -m: the
+# mounts die with the namespace, whatever becomes of the case.
+case $case in
+small_disk_* | ext2_*)
+	[ "$(id -u)" -eq 0 ] || skip "mounting a small file system needs root"
+	if [ -z "${ZORVES_PRIVATE_MOUNTS:-}" ]; then
+		unshare -m --propagation private true 2>/dev/null ||
+			skip "cannot make a private mount namespace (unshare -m)"
+		ZORVES_PRIVATE_MOUNTS=1 exec unshare -m --propagation private \
+			sh "$0" "$@"
+	fi
+	;;
+esac
+
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 home=$tmp/home
 mkdir "$home" || exit 1
 rcfile=$home/.zorvesrc
-
-fail() {
-	echo "FAIL: $case: $*" >&2
-	exit 1
-}
 
 # tool ENV-ARGS... : runs the binary through env(1) on $tmp/in.
 tool() {
@@ -63,14 +90,6 @@ expect_rcfile() {
 	cmp -s "$tmp/want" "$rcfile" || fail "rc file: $(cat "$rcfile" 2>&1 | head -5)"
 }
 
-# skip WHY: the case cannot run on this machine. CI has all it needs, so
-# there a skip is a failure.
-skip() {
-	[ -z "${CI:-}" ] || fail "$1"
-	echo "SKIP: $case: $1"
-	exit 77
-}
-
 # traced FILE INJECTION ENV-ARGS...: like tool, with strace making a
 # system call on FILE fail, e.g. traced "$tmp/in" read:error=EIO:when=2+
 traced() {
@@ -93,10 +112,24 @@ expect_err_is() {
 
 # small_disk: a tmpfs of two pages at $home, torn down on exit.
 small_disk() {
-	[ "$(id -u)" -eq 0 ] || skip "a small tmpfs needs root"
 	mount -t tmpfs -o size=8k,mode=0755 zorves-test "$home" ||
 		skip "cannot mount a tmpfs here"
 	trap 'umount "$home"; rm -rf "$tmp"' EXIT
+}
+
+# ext2_disk: an ext2 file system of 2 MiB in 1 KiB blocks at $home, on a
+# loop device: a file system that cannot reserve room (no fallocate).
+ext2_disk() {
+	command -v mkfs.ext2 >/dev/null || skip "mkfs.ext2 (e2fsprogs) is missing"
+	truncate -s 2M "$tmp/ext2.img" &&
+		mkfs.ext2 -q -F -m 0 -b 1024 "$tmp/ext2.img" || fail "mkfs.ext2"
+	mount -o loop "$tmp/ext2.img" "$home" || skip "cannot mount a loop device here"
+	trap 'umount "$home"; rm -rf "$tmp"' EXIT
+}
+
+# free_blocks: the blocks free on the file system at $home.
+free_blocks() {
+	stat -f -c %f "$home"
 }
 
 # fill_disk: takes every free block of the small disk.
@@ -119,6 +152,40 @@ big_input() {
 	for _ in $(seq 1 20); do
 		printf '%s %s %s\n' "$w" "$w" "$w"
 	done >"$tmp/in"
+}
+
+# Two entries: the input, and the lines they make.
+two_in='Up Control NextWorkspace Down Mod1 PrevWorkspace q\n'
+two="${up}KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n"
+
+# wait_for FILE TEXT: waits up to ten seconds until FILE holds TEXT.
+wait_for() {
+	for _ in $(seq 1 100); do
+		grep -qF -- "$2" "$1" 2>/dev/null && return
+		sleep 0.1
+	done
+	fail "no '$2' in $1: $(tail -c 200 "$1")"
+}
+
+need_strace() {
+	strace -o /dev/null true 2>/dev/null || skip "strace cannot run here"
+}
+
+need_python() {
+	[ -n "${ZORVES_PYTHON:-}" ] || skip "python3 is missing"
+}
+
+# delayed_write INPUT OUT ERR: starts the tool in the background on INPUT,
+# the first write to the rc file held open for 1.5 s by strace after it
+# has put its bytes in; returns once the file shows the first new line.
+# $tracer is strace's pid.
+delayed_write() {
+	need_strace
+	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o /dev/null \
+		-P "$rcfile" -e inject=write:delay_exit=1500000:when=1 "$bin" \
+		<"$1" >"$2" 2>"$3" &
+	tracer=$!
+	wait_for "$rcfile" "KeyToGrab("
 }
 
 case $case in
@@ -201,7 +268,7 @@ home_119 | home_120)
 	else
 		expect_status 255
 		expect_no_out
-		expect_err 'too long'
+		expect_err_is "zorves: your home path is too long for me; I can take 119 characters at most."
 		expect_no_rcfile
 	fi
 	;;
@@ -309,8 +376,9 @@ would_block)
 	# A non-blocking standard input whose writer pauses inside a word:
 	# the tool waits for the rest of the word.
 	printf 'OLD\n' >"$rcfile"
+	need_python
 	(printf 'Up Control Next'; sleep 0.3; printf 'Workspace\nq\n') |
-		HOME="$home" /usr/bin/python3 -c '
+		HOME="$home" "$ZORVES_PYTHON" -c '
 import os, sys
 os.set_blocking(0, False)
 os.execv(sys.argv[1], sys.argv[1:])' "$bin" >"$tmp/out" 2>"$tmp/err"
@@ -374,12 +442,12 @@ small_disk_room_enough)
 	expect_no_err
 	expect_rcfile "$up"
 	;;
-no_reservation)
-	# A file system that cannot reserve room is written in place as
-	# before, and the longer old file is still cut to the new lines.
+no_reservation_eopnotsupp | no_reservation_enosys)
+	# A file system (or kernel) that cannot reserve room is written in
+	# place, and the longer old file is still cut to the new lines.
 	seq 1 1000 >"$rcfile"
 	input 'Up Control NextWorkspace q\n'
-	traced "$rcfile" 'fallocate:error=EOPNOTSUPP' HOME="$home"
+	traced "$rcfile" "fallocate:error=$(echo "${case#no_reservation_}" | tr a-z A-Z)" HOME="$home"
 	expect_status 0
 	expect_out one_entry
 	expect_no_err
@@ -399,6 +467,320 @@ sync_fails_new_file)
 	expect_status 255
 	expect_err_is "zorves: I couldn't write $rcfile (Input/output error); I left it as it was, sorry."
 	expect_no_rcfile
+	;;
+read_error_is_a_directory)
+	# Another reason than EIO, to show that the message gives the real one.
+	input 'Up Control NextWorkspace q\n'
+	env HOME="$home" "$bin" <"$home" >"$tmp/out" 2>"$tmp/err"
+	status=$?
+	expect_status 255
+	expect_err_is "zorves: I couldn't read your answer (Is a directory); I wrote nothing, sorry."
+	expect_no_rcfile
+	;;
+failed_poll)
+	# The first read ends inside "Raise"; the next would block, and the
+	# wait for more fails. The cut word must not be taken for an answer.
+	need_strace
+	printf 'OLD\n' >"$rcfile"
+	mkfifo "$tmp/fifo"
+	(printf 'Up Control Rai'; sleep 1; printf 'se q\n') >"$tmp/fifo" 2>/dev/null &
+	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o /dev/null -P "$tmp/fifo" \
+		-e inject=read:error=EAGAIN:when=2 -e inject=poll:error=ENOMEM "$bin" \
+		<"$tmp/fifo" >"$tmp/out" 2>"$tmp/err"
+	status=$?
+	wait
+	expect_status 255
+	expect_err_is "zorves: I couldn't read your answer (Cannot allocate memory); I wrote nothing, sorry."
+	expect_rcfile 'OLD\n'
+	;;
+dangling_link)
+	# A link to a file that does not exist yet, as a dotfile manager
+	# leaves it: the file it names is made, and the link stays.
+	mkdir "$home/dots"
+	ln -s dots/zorvesrc "$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	tool HOME="$home"
+	expect_status 0
+	expect_out one_entry
+	expect_no_err
+	expect_rcfile "$up"
+	[ -L "$rcfile" ] && [ -f "$home/dots/zorvesrc" ] || fail "the link was not followed"
+	;;
+small_disk_dangling_link)
+	# What the run made through the link, and could not fill, is removed
+	# again; the link is not.
+	small_disk
+	mkdir "$home/dots"
+	ln -s dots/zorvesrc "$rcfile"
+	fill_disk
+	big_input
+	tool HOME="$home"
+	expect_status 255
+	expect_err_is "zorves: I couldn't write $rcfile (No space left on device); I left it as it was, sorry."
+	[ -L "$rcfile" ] || fail "the link is gone"
+	[ ! -e "$home/dots/zorvesrc" ] || fail "the link's target was left behind"
+	;;
+ext2_full_disk | ext2_nearly_full_disk)
+	# No reservation on ext2: the part of the new text beyond the old end
+	# goes in first, and where it cannot, the file is cut back to its old
+	# length. The old file stays, and so does the free space.
+	ext2_disk
+	for i in $(seq 1 10); do
+		printf 'old line %02d %s\n' "$i" "$(printf '%86s' | tr ' ' o)"
+	done >"$rcfile"
+	cp "$rcfile" "$tmp/old"
+	# Three blocks of the nine the new text needs beyond the old end.
+	[ "$case" = ext2_full_disk ] ||
+		dd if=/dev/zero of="$home/spare" bs=1k count=3 2>/dev/null
+	fill_disk
+	rm -f "$home/spare"
+	before=$(free_blocks)
+	big_input
+	tool HOME="$home"
+	expect_status 255
+	expect_err_is "zorves: I couldn't write $rcfile (No space left on device); I left it as it was, sorry."
+	cmp -s "$tmp/old" "$rcfile" || fail "old file changed: $(head -c 300 "$rcfile")"
+	[ "$(free_blocks)" -eq "$before" ] || fail "$before blocks free before, $(free_blocks) after"
+	;;
+ext2_sparse_old_file)
+	# An old file with a hole: overwriting it needs room, and the disk is
+	# full, so the write stops part-way. The file is cut after the last
+	# whole new line, and the message says how many it holds.
+	ext2_disk
+	head -c 4096 /dev/zero | tr '\0' o >"$rcfile"
+	dd if=/dev/zero of="$rcfile" bs=4096 seek=2 count=1 conv=notrunc 2>/dev/null
+	fill_disk
+	big_input
+	tool HOME="$home"
+	expect_status 255
+	expect_err_is "zorves: I couldn't write all of $rcfile (No space left on device); it holds the first 14 of your 20 entries now, sorry."
+	w=$(printf '%79s' | tr ' ' w)
+	for _ in $(seq 1 14); do
+		printf 'KeyToGrab(%s), WithModifier(%s), WithAction(%s)\n' "$w" "$w" "$w"
+	done >"$tmp/want14"
+	cmp -s "$tmp/want14" "$rcfile" || fail "rc file: $(tail -c 100 "$rcfile" | od -c | tail -3)"
+	;;
+signal_during_write)
+	# A hang-up while the lines go in is held until the file is whole.
+	seq 1 100 >"$rcfile"
+	input "$two_in"
+	delayed_write "$tmp/in" "$tmp/out" "$tmp/err"
+	kill -HUP "$(cat "/proc/$tracer/task/$tracer/children")"
+	wait "$tracer"
+	status=$?
+	# strace dies of the signal that ended the tool: 128 + SIGHUP.
+	expect_status 129
+	expect_no_err
+	expect_rcfile "$two"
+	;;
+signal_while_waiting_for_lock)
+	# A signal before the first byte changes ends the run at once, with
+	# the old file. (SIGTERM: a background job ignores SIGINT.)
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	exec 9<"$rcfile"
+	flock -x 9 || skip "flock(1) is missing"
+	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
+	pid=$!
+	wait_for "$tmp/out" "opened file ->"
+	kill -TERM "$pid"
+	wait "$pid"
+	status=$?
+	exec 9<&-
+	expect_status 143
+	expect_no_err
+	expect_rcfile 'OLD\n'
+	;;
+lock_held_elsewhere)
+	# Another program holds the file's lock longer than a run of the tool
+	# would: the tool gives up after a few seconds and touches nothing.
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	exec 9<"$rcfile"
+	flock -x 9 || skip "flock(1) is missing"
+	tool HOME="$home"
+	exec 9<&-
+	expect_status 255
+	expect_err_is "zorves: $rcfile is busy: another program holds its lock; I left it as it was, sorry."
+	expect_rcfile 'OLD\n'
+	;;
+two_runs_at_once)
+	# The second run waits for the first, held in its write, and then
+	# writes its own whole set.
+	seq 1 100 >"$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	delayed_write "$tmp/in" "$tmp/out1" "$tmp/err1"
+	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in"
+	tool HOME="$home"
+	wait "$tracer"
+	first=$?
+	[ "$first" -eq 0 ] || fail "first run: status $first: $(cat "$tmp/err1")"
+	[ ! -s "$tmp/err1" ] || fail "first run: $(cat "$tmp/err1")"
+	expect_status 0
+	expect_no_err
+	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+	;;
+stdout_appends_to_rcfile | stdout_truncates_rcfile | stderr_appends_to_rcfile | stdout_reaches_rcfile_through_link)
+	# zorves-setup > ~/.zorvesrc: refused before the banner, with nothing
+	# on the stream that is the file. (With >, the shell has already
+	# emptied it.)
+	real=$rcfile
+	if [ "$case" = stdout_reaches_rcfile_through_link ]; then
+		real=$home/real
+		ln -s real "$rcfile"
+	fi
+	printf 'OLD\n' >"$real"
+	input "$two_in"
+	told="zorves: my standard output goes to $rcfile, the very file I write; send it elsewhere."
+	want='OLD\n'
+	case $case in
+	stdout_truncates_rcfile)
+		env HOME="$home" "$bin" <"$tmp/in" >"$rcfile" 2>"$tmp/err"
+		status=$?
+		want=''
+		;;
+	stderr_appends_to_rcfile)
+		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/err" 2>>"$rcfile"
+		status=$?
+		told="zorves: my standard error goes to $rcfile, the very file I write; send it elsewhere."
+		;;
+	*)
+		env HOME="$home" "$bin" <"$tmp/in" >>"$real" 2>"$tmp/err"
+		status=$?
+		;;
+	esac
+	expect_status 255
+	expect_err_is "$told"
+	printf "$want" | cmp -s - "$real" || fail "rc file: $(head -c 200 "$real")"
+	;;
+devices_are_no_conflict)
+	# /dev/null as the rc file and as standard output is no conflict.
+	ln -s /dev/null "$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	env HOME="$home" "$bin" <"$tmp/in" >/dev/null 2>"$tmp/err"
+	status=$?
+	expect_status 0
+	expect_no_err
+	;;
+stdout_full | stdout_closed | stdout_broken_pipe)
+	# Prompts that cannot be shown end the dialogue, reported, with the
+	# file untouched.
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	case $case in
+	stdout_full)
+		reason="No space left on device"
+		env HOME="$home" "$bin" <"$tmp/in" >/dev/full 2>"$tmp/err"
+		status=$?
+		;;
+	stdout_closed)
+		reason="Bad file descriptor"
+		env HOME="$home" "$bin" <"$tmp/in" 2>"$tmp/err" >&-
+		status=$?
+		;;
+	stdout_broken_pipe)
+		# A pipe with no reader, and SIGPIPE ignored, as a parent may set.
+		need_python
+		reason="Broken pipe"
+		env HOME="$home" "$ZORVES_PYTHON" -c '
+import os, signal, sys
+r, w = os.pipe()
+os.close(r)
+os.dup2(w, 1)
+signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+os.execv(sys.argv[1], sys.argv[1:])' "$bin" <"$tmp/in" 2>"$tmp/err"
+		status=$?
+		;;
+	esac
+	expect_status 255
+	expect_err_is "zorves: I couldn't write to my standard output ($reason); I wrote nothing, sorry."
+	expect_rcfile 'OLD\n'
+	;;
+stderr_closed)
+	# Started with standard error closed, the tool must not open the rc
+	# file there, or its message would go into the file.
+	need_strace
+	printf 'OLD\n' >"$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace" -P "$rcfile" \
+		-e inject=fsync:error=EIO "$bin" <"$tmp/in" >"$tmp/out" 2>&-
+	status=$?
+	expect_status 255
+	expect_rcfile "$up"
+	;;
+device_sync_fails)
+	# A device reached through a link that cannot sync for a real fault
+	# (not by its nature) fails the run.
+	ln -s /dev/null "$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	traced /dev/null 'fsync:error=EIO' HOME="$home"
+	expect_status 255
+	expect_out one_entry
+	expect_err_is "zorves: I couldn't write all of $rcfile (Input/output error); it may be damaged now, sorry."
+	;;
+write_phase_sweep)
+	# Each call of the write phase on the rc file fails in turn, the first
+	# and the second time it is made, over an old file longer than the new
+	# text, a shorter one, none, and a longer one on a file system that
+	# cannot reserve room. After each run: a status of 0 if and only if no
+	# call failed, and then the new lines; otherwise one message, and the
+	# file is the old one, the whole lines it names, or at least all the
+	# new lines where it says that it may be damaged.
+	need_strace
+	input "$two_in"
+	printf "$two" >"$tmp/new"
+	runs=0
+	tally=""
+	for old in long short none unreserved; do
+		for call in openat fcntl fstat flock fallocate pwrite64 write ftruncate fsync close; do
+			for when in 1 2; do
+				rm -f "$rcfile" "$tmp/old"
+				case $old in
+				long | unreserved) seq 1 100 >"$rcfile" ;;
+				short) printf 'OLD\n' >"$rcfile" ;;
+				esac
+				[ -e "$rcfile" ] && cp "$rcfile" "$tmp/old"
+				set -- -e "inject=$call:error=EIO:when=$when"
+				[ "$old" = unreserved ] && [ "$call" != fallocate ] &&
+					set -- "$@" -e inject=fallocate:error=EOPNOTSUPP
+				env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace" \
+					-P "$rcfile" "$@" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+				status=$?
+				at="$old, $call #$when"
+				runs=$((runs + 1))
+				if grep -q "^$call(.*EIO.*(INJECTED)" "$tmp/trace"; then
+					[ "$status" -eq 255 ] || fail "$at: status $status"
+				else
+					[ "$status" -eq 0 ] || fail "$at: status $status: $(cat "$tmp/err")"
+				fi
+				if [ "$status" -eq 0 ]; then
+					[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
+					cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
+					tally="$tally new"
+					continue
+				fi
+				[ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q '^zorves: ' "$tmp/err" ||
+					fail "$at: stderr: $(cat "$tmp/err")"
+				case $(cat "$tmp/err") in
+				*"as it was"* | *"Can't open menufile"*)
+					if [ -e "$tmp/old" ]; then
+						cmp -s "$tmp/old" "$rcfile" || fail "$at: not the old file"
+					else
+						[ ! -e "$rcfile" ] || fail "$at: a file was left"
+					fi
+					tally="$tally old"
+					;;
+				*"may be damaged"*)
+					cmp -s -n "$(wc -c <"$tmp/new")" "$tmp/new" "$rcfile" ||
+						fail "$at: the new lines are not all there"
+					tally="$tally damaged"
+					;;
+				*) fail "$at: $(cat "$tmp/err")" ;;
+				esac
+			done
+		done
+	done
+	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | sort | uniq -c | tr -s ' \n' ' ')"
 	;;
 *)
 	fail "no such case"

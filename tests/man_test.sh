@@ -1,10 +1,10 @@
 #!/bin/sh
 # man_test.sh PAGE: the manual page formats with no warning at all, under
 # groff and, where it is installed, mandoc's lint. Without groff the check
-# is skipped, except in CI, which installs both.
+# is skipped, except under ZORVES_TEST_STRICT=1 (CI), which installs both.
 page=$1
 if ! command -v groff >/dev/null; then
-	[ -z "${CI:-}" ] || { echo "FAIL: groff is not installed" >&2; exit 1; }
+	[ "${ZORVES_TEST_STRICT:-0}" = 0 ] || { echo "FAIL: groff is not installed" >&2; exit 1; }
 	echo "SKIP: install Debian's groff-base to check the manual page"
 	exit 77
 fi
@@ -20,7 +20,7 @@ check() {
 check groff -man -ww -z "$page"
 if command -v mandoc >/dev/null; then
 	check mandoc -T lint -W warning "$page"
-elif [ -n "${CI:-}" ]; then
+elif [ "${ZORVES_TEST_STRICT:-0}" != 0 ]; then
 	echo "FAIL: mandoc is not installed" >&2
 	exit 1
 fi

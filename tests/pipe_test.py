@@ -3,12 +3,15 @@
 
 pipe_test.py BINARY. Each prompt must arrive before the tool waits for its
 answer: on a pipe nothing is line-buffered, so a prompt that the tool does
-not flush would sit in its buffer while both sides wait. Needs nothing but
-Python's standard library.
+not flush would sit in its buffer while both sides wait. A reader that goes
+away before the file is written must leave the old file. A tool that waits
+for input must wait, not spin. Needs nothing but Python's standard library.
 """
 
 import os
+import resource
 import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -23,6 +26,7 @@ class Tool:
     def __init__(self, binary, home):
         self.proc = subprocess.Popen(
             [binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
             env={"HOME": home, "PATH": os.environ.get("PATH", "")})
         self.output = b""
         self.seen = 0
@@ -47,26 +51,91 @@ class Tool:
         self.proc.stdin.flush()
 
 
+def test_prompts_reach_a_pipe(binary, home):
+    tool = Tool(binary, home)
+    for prompt, answer in [(KEY, b"Up"), (MODIFIER, b"Control"),
+                           (ACTION_END, b"NextWorkspace"), (KEY, b"q")]:
+        tool.expect(prompt)
+        tool.send(answer)
+    tool.expect(b"g'bye.\nopened file ->")
+    status = tool.proc.wait(timeout=10)
+    if status != 0:
+        raise AssertionError("exit status %d" % status)
+
+
+def test_reader_leaves_before_the_file_changes(binary, home):
+    """The reader goes away after the last prompt: the success line cannot
+    reach it, so the run must end, of SIGPIPE, before a byte changes."""
+    rcfile = os.path.join(home, ".zorvesrc")
+    with open(rcfile, "w") as f:
+        f.write("OLD\n")
+    tool = Tool(binary, home)
+    for prompt, answer in [(KEY, b"Up"), (MODIFIER, b"Control"),
+                           (ACTION_END, b"NextWorkspace")]:
+        tool.expect(prompt)
+        tool.send(answer)
+    tool.expect(KEY)
+    tool.proc.stdout.close()
+    tool.send(b"q")
+    status = tool.proc.wait(timeout=10)
+    err = tool.proc.stderr.read()
+    if status != -signal.SIGPIPE:
+        raise AssertionError("exit status %d, not death by SIGPIPE; %r"
+                             % (status, err))
+    want = ("zorves: I couldn't write to my standard output (Broken pipe); "
+            "I left %s as it was, sorry.\n" % rcfile).encode()
+    if err != want:
+        raise AssertionError("stderr %r" % err)
+    with open(rcfile) as f:
+        if f.read() != "OLD\n":
+            raise AssertionError("the old file was changed")
+
+
+PAUSE = 1.5
+
+
+def test_waiting_uses_no_cpu(binary, home):
+    """A non-blocking standard input whose writer pauses inside a word: the
+    tool waits for the rest in poll, using next to no CPU time. (CPU time,
+    not wall time, so a busy machine changes nothing.)"""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    proc = subprocess.Popen(
+        [binary], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+        env={"HOME": home, "PATH": os.environ.get("PATH", "")},
+        preexec_fn=lambda: os.set_blocking(0, False))
+    proc.stdin.write(b"Up Control Next")
+    proc.stdin.flush()
+    time.sleep(PAUSE)
+    proc.stdin.write(b"Workspace\nq\n")
+    proc.stdin.close()
+    status = proc.wait(timeout=10)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    if status != 0:
+        raise AssertionError("exit status %d" % status)
+    if cpu > PAUSE / 4:
+        raise AssertionError("%.2f s of CPU over a %.1f s pause: it spins"
+                             % (cpu, PAUSE))
+    with open(os.path.join(home, ".zorvesrc")) as f:
+        if f.read() != ("KeyToGrab(Up), WithModifier(Control), "
+                        "WithAction(NextWorkspace)\n"):
+            raise AssertionError("wrong rc file")
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
-    with tempfile.TemporaryDirectory() as home:
-        tool = Tool(binary, home)
-        try:
-            for prompt, answer in [(KEY, b"Up"), (MODIFIER, b"Control"),
-                                   (ACTION_END, b"NextWorkspace"),
-                                   (KEY, b"q")]:
-                tool.expect(prompt)
-                tool.send(answer)
-            tool.expect(b"g'bye.\nopened file ->")
-            status = tool.proc.wait(timeout=10)
-            if status != 0:
-                raise AssertionError("exit status %d" % status)
-        except (AssertionError, subprocess.TimeoutExpired) as e:
-            tool.proc.kill()
-            print("FAIL prompts reach a pipe:", e)
-            return 1
-    print("PASS prompts reach a pipe")
-    return 0
+    failed = 0
+    for test in [test_prompts_reach_a_pipe,
+                 test_reader_leaves_before_the_file_changes,
+                 test_waiting_uses_no_cpu]:
+        with tempfile.TemporaryDirectory() as home:
+            try:
+                test(binary, home)
+                print("PASS", test.__name__)
+            except (AssertionError, subprocess.TimeoutExpired) as e:
+                failed += 1
+                print("FAIL", test.__name__, e)
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
