@@ -119,7 +119,7 @@ const char* promptFor(Question question) {
 // without echoing it.
 void refuse(FILE* err, WordStatus status) {
   if (status == WordStatus::kTooLong)
-    reportError(err, "that's too long; I take words of %zu characters at most.",
+    reportError(err, "that's too long; I take words of %zu bytes at most.",
                 kAnswerSize - 1);
   else if (status == WordStatus::kHasNul)
     reportError(err,

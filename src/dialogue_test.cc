@@ -273,6 +273,45 @@ TEST(Dialogue, AFailedReadRecordsNothing) {
   }
 }
 
+TEST(Dialogue, OutputThatCannotBeShownOrIsTheFileEndsIt) {
+  const std::string lost =
+      "zorves: I couldn't write to my standard output (No space left on "
+      "device); I wrote nothing, sorry.\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    bool outIsFile;  // standard output goes to the rc file, else /dev/full
+    std::string err;
+  } const cases[] = {
+      {"a full device, entries pending", "Up Control NextWorkspace q", false,
+       lost},
+      {"a full device, nothing recorded", "q", false, lost},
+      {"the rc file itself", "Up Control NextWorkspace q", true,
+       "zorves: my standard output goes to @, the very file I write; send it "
+       "elsewhere.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string path = dir.path(".zorvesrc");
+    writeFile(path, "OLD\n");
+    FILE* in = streamWith(c.input);
+    FILE* out = fopen(c.outIsFile ? path.c_str() : "/dev/full", "a");
+    ASSERT_NE(out, nullptr);
+    FILE* err = tmpfile();
+    EXPECT_EQ(runKeygrabDialogue(in, out, err, path.c_str()), kResultFailed);
+    fclose(in);
+    fclose(out);
+    std::string want = c.err;
+    if (size_t at = want.find('@'); at != std::string::npos)
+      want.replace(at, 1, path);
+    EXPECT_EQ(drain(err), want);
+    std::string contents;
+    ASSERT_TRUE(readFile(path, &contents));
+    EXPECT_EQ(contents, "OLD\n");
+  }
+}
+
 TEST(Dialogue, BannerLinesAreFramedTo78Characters) {
   FILE* in = streamWith("q");
   FILE* out = tmpfile();

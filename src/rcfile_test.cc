@@ -110,11 +110,52 @@ TEST_F(Rcfile, FollowsASymbolicLink) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+TEST_F(Rcfile, MakesTheFileThatALinkNamesAndNothingElse) {
+  // A link to a file that does not exist yet is followed, link after
+  // link, relative ones from their own directory.
+  std::string dots = dir_.path("dots");
+  ASSERT_EQ(mkdir(dots.c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    std::string link;    // what .zorvesrc holds
+    std::string hop;     // what dots/hop holds, where it is a link too
+    std::string target;  // the file that must be made
+  } const cases[] = {
+      {"relative", "dots/rc", "", dots + "/rc"},
+      {"absolute", dots + "/rc", "", dots + "/rc"},
+      {"two links", "dots/hop", "rc", dots + "/rc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string link = dir_.path(".zorvesrc");
+    std::string hop = dots + "/hop";
+    ASSERT_EQ(symlink(c.link.c_str(), link.c_str()), 0);
+    if (!c.hop.empty()) {
+      ASSERT_EQ(symlink(c.hop.c_str(), hop.c_str()), 0);
+    }
+
+    EXPECT_EQ(write(link), kResultWritten);
+    std::string contents;
+    EXPECT_TRUE(readFile(c.target, &contents));
+    EXPECT_EQ(contents, kTwoLines);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    unlink(link.c_str());
+    unlink(hop.c_str());
+    unlink(c.target.c_str());
+  }
+}
+
 TEST_F(Rcfile, CannotOpen) {
   std::string missing = dir_.path("no-such-dir/.zorvesrc");
   std::string directory = dir_.path("a-dir");
   ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
-  for (const std::string& path : {missing, directory}) {
+  // Two links that name each other never end in a file.
+  std::string loop = dir_.path("loop");
+  ASSERT_EQ(symlink("loop2", loop.c_str()), 0);
+  ASSERT_EQ(symlink("loop", dir_.path("loop2").c_str()), 0);
+  for (const std::string& path : {missing, directory, loop}) {
     EXPECT_EQ(write(path), kResultFailed);
     EXPECT_EQ(out_, "");
     EXPECT_EQ(err_, "zorves: Can't open menufile (" + path +
