@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "dialogue.h"
 #include "exit_status.h"
@@ -84,18 +86,16 @@ bool endingSignalPending() {
   sigset_t pending;
   if (sigpending(&pending) != 0)
     return false;
-  for (int sig : kEndingSignals) {
-    if (sigismember(&pending, sig) == 1)
-      return true;
-  }
-  return false;
+  return std::any_of(
+      std::begin(kEndingSignals), std::end(kEndingSignals),
+      [&pending](int sig) { return sigismember(&pending, sig) == 1; });
 }
 
 // How long a run waits for another one that is writing the file: tries
 // 20 ms apart, five seconds in all. Whoever holds the lock longer is not
 // a run of this tool, and the file is left to it.
 constexpr int kLockTries = 250;
-constexpr long kLockPauseNanoseconds = 20 * 1000 * 1000;
+constexpr long kLockPauseNanoseconds = 20'000'000L;
 
 enum class Lock { kHeld, kBusy, kFailed, kSignalled };
 
