@@ -8,7 +8,10 @@
 //   1 to kAnswerSize - 1 bytes with no white space or control byte, each
 //   a whole word of the input, never a fragment of one;
 // - reads that would block change nothing: the same plan without them
-//   gives the same result, output and file.
+//   gives the same result, output and file;
+// - the result, the file's bytes and the number of each prompt written
+//   are those of a model of the dialogue, written apart from the tool's
+//   code, that knows from the input and the plan what the run must give.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -61,23 +64,68 @@ bool setUp() {
   return true;
 }
 
-// A stream that keeps only an FNV-1a hash of what is written to it.
-ssize_t hashWrite(void* cookie, const char* buf, size_t size) {
-  auto* hash = static_cast<uint64_t*>(cookie);
-  for (size_t i = 0; i < size; ++i) {
-    *hash ^= static_cast<unsigned char>(buf[i]);
-    *hash *= kFnvPrime;
+// How the three questions begin, as the user sees them.
+constexpr int kQuestions = 3;
+const char* const kQuestionStarts[kQuestions] = {
+    "Enter Key to Grab", "Enter Modifier name", "Enter action to perform"};
+constexpr size_t kLongestStart = 24;
+
+// A stream that keeps only an FNV-1a hash of what is written to it, and
+// counts how often each question was asked.
+struct Sink {
+  uint64_t hash;
+  int asked[kQuestions];
+  // The end of what came before, so that a question split between two
+  // writes is still seen.
+  char tail[kLongestStart];
+  size_t tailSize;
+};
+
+void countQuestions(Sink* sink, const char* buf, size_t size) {
+  char window[kLongestStart + BUFSIZ];
+  while (size > 0) {
+    size_t take = size < BUFSIZ ? size : BUFSIZ;
+    memcpy(window, sink->tail, sink->tailSize);
+    memcpy(window + sink->tailSize, buf, take);
+    size_t length = sink->tailSize + take;
+    for (int q = 0; q < kQuestions; ++q) {
+      size_t needle = strlen(kQuestionStarts[q]);
+      // Only starts that end in the new bytes count, so none twice.
+      for (const char* at = window; at + needle <= window + length; ++at) {
+        at = static_cast<const char*>(
+            memmem(at, static_cast<size_t>(window + length - at),
+                   kQuestionStarts[q], needle));
+        if (at == nullptr)
+          break;
+        if (at + needle > window + sink->tailSize)
+          ++sink->asked[q];
+      }
+    }
+    sink->tailSize = length < kLongestStart ? length : kLongestStart;
+    memcpy(sink->tail, window + length - sink->tailSize, sink->tailSize);
+    buf += take;
+    size -= take;
   }
+}
+
+ssize_t sinkWrite(void* cookie, const char* buf, size_t size) {
+  auto* sink = static_cast<Sink*>(cookie);
+  for (size_t i = 0; i < size; ++i) {
+    sink->hash ^= static_cast<unsigned char>(buf[i]);
+    sink->hash *= kFnvPrime;
+  }
+  countQuestions(sink, buf, size);
   return static_cast<ssize_t>(size);
 }
 
-FILE* openHashSink(uint64_t* hash) {
-  *hash = kFnvOffset;
-  cookie_io_functions_t io = {nullptr, hashWrite, nullptr, nullptr};
-  FILE* sink = fopencookie(hash, "w", io);
-  if (sink == nullptr)
+FILE* openSink(Sink* sink) {
+  *sink = Sink{};
+  sink->hash = kFnvOffset;
+  cookie_io_functions_t io = {nullptr, sinkWrite, nullptr, nullptr};
+  FILE* stream = fopencookie(sink, "w", io);
+  if (stream == nullptr)
     fail("fopencookie");
-  return sink;
+  return stream;
 }
 
 // What one run of the dialogue left behind.
@@ -86,6 +134,7 @@ struct Run {
   bool errorGiven;
   uint64_t outHash;
   uint64_t errHash;
+  int asked[kQuestions];
   bool fileExists;
   size_t fileSize;
   char file[kLongestFile + 1];
@@ -100,12 +149,17 @@ void runDialogue(FaultStream stream, Run* run) {
   FILE* in = openFaultStream(&stream);
   if (in == nullptr)
     fail("cannot open the input");
-  FILE* out = openHashSink(&run->outHash);
-  FILE* err = openHashSink(&run->errHash);
+  Sink outSink;
+  Sink errSink;
+  FILE* out = openSink(&outSink);
+  FILE* err = openSink(&errSink);
   run->result = runKeygrabDialogue(in, out, err, gPath);
   fclose(in);
   fclose(out);
   fclose(err);
+  run->outHash = outSink.hash;
+  run->errHash = errSink.hash;
+  memcpy(run->asked, outSink.asked, sizeof run->asked);
   run->errorGiven = stream.errorGiven;
 
   run->fileSize = 0;
@@ -234,8 +288,156 @@ void checkRun(const Run& run, const char* text, size_t size) {
   }
 }
 
+// The model. It shares nothing with the tool but the input: its own idea
+// of white space, of a word that cannot be recorded, of the line format.
+namespace model {
+
+constexpr int kEntries = 20;
+constexpr size_t kLongestWord = 79;
+
+bool isSpace(unsigned char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' ||
+         ch == '\r';
+}
+
+// NUL, DEL, and the bytes below the blank that are not white space.
+bool isUnrecordable(unsigned char ch) {
+  constexpr unsigned char kDel = 0x7f;
+  return ch == 0 || ch == kDel || (ch < ' ' && !isSpace(ch));
+}
+
+enum class Read { kWord, kEnd, kFailed };
+
+bool isQuit(const char* keyWord) {
+  return keyWord[0] == 'q' || keyWord[0] == 'Q';
+}
+
+// The input as the tool's reads see it: the byte at |errorAt| and all
+// after it can never be read.
+struct Input {
+  const char* text;
+  size_t size;
+  size_t errorAt;
+  size_t pos;
+};
+
+// Reads the next word into [*word, *word + *length). The white space
+// after it stays unread, but to see where the word ends the tool must
+// read the byte after it, so that byte must be readable too.
+Read readWord(Input* in, const char** word, size_t* length) {
+  for (;; ++in->pos) {
+    if (in->pos >= in->errorAt)
+      return Read::kFailed;
+    if (in->pos >= in->size)
+      return Read::kEnd;
+    if (!isSpace(static_cast<unsigned char>(in->text[in->pos])))
+      break;
+  }
+  size_t start = in->pos;
+  for (;; ++in->pos) {
+    if (in->pos >= in->errorAt)
+      return Read::kFailed;
+    if (in->pos >= in->size ||
+        isSpace(static_cast<unsigned char>(in->text[in->pos])))
+      break;
+  }
+  *word = in->text + start;
+  *length = in->pos - start;
+  return Read::kWord;
+}
+
+bool recordable(const char* word, size_t length) {
+  if (length > kLongestWord)
+    return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (isUnrecordable(static_cast<unsigned char>(word[i])))
+      return false;
+  }
+  return true;
+}
+
+struct Outcome {
+  int result;  // 0 written, 1 nothing recorded, -1 failed
+  int asked[kQuestions];
+  char file[kLongestFile];
+  size_t fileSize;
+};
+
+// Asks question |q| until it gets a word it takes, as the tool does. A
+// key word that begins with q or Q is taken whatever else it is.
+Read ask(Input* in, int q, Outcome* out, const char** word, size_t* length) {
+  for (;;) {
+    ++out->asked[q];
+    Read read = readWord(in, word, length);
+    if (read != Read::kWord)
+      return read;
+    if (q == 0 && isQuit(*word))
+      return Read::kWord;
+    if (recordable(*word, *length))
+      return Read::kWord;
+  }
+}
+
+void append(Outcome* out, const char* text, size_t length) {
+  memcpy(out->file + out->fileSize, text, length);
+  out->fileSize += length;
+}
+
+void append(Outcome* out, const char* text) {
+  append(out, text, strlen(text));
+}
+
+void run(Input in, Outcome* out) {
+  *out = Outcome{};
+  int entries = 0;
+  while (entries < kEntries) {
+    const char* words[kQuestions];
+    size_t lengths[kQuestions];
+    Read read = Read::kWord;
+    for (int q = 0; q < kQuestions && read == Read::kWord; ++q) {
+      read = ask(&in, q, out, &words[q], &lengths[q]);
+      if (q == 0 && read == Read::kWord && isQuit(words[0]))
+        break;
+    }
+    if (read == Read::kFailed) {
+      out->result = -1;
+      out->fileSize = 0;
+      return;
+    }
+    // The end of input, or q: the round in progress records nothing.
+    if (read == Read::kEnd || isQuit(words[0]))
+      break;
+    append(out, "KeyToGrab(");
+    append(out, words[0], lengths[0]);
+    append(out, "), WithModifier(");
+    append(out, words[1], lengths[1]);
+    append(out, "), WithAction(");
+    append(out, words[2], lengths[2]);
+    append(out, ")\n");
+    ++entries;
+  }
+  out->result = entries == 0 ? 1 : 0;
+}
+
+}  // namespace model
+
+model::Outcome gModel;
+
+void checkAgainstModel(const Run& run, const FaultStream& stream) {
+  model::run({stream.data, stream.size, stream.errorAt, 0}, &gModel);
+  if (run.result != gModel.result)
+    fail("the result is not the model's");
+  if (run.result == kResultWritten &&
+      (run.fileSize != gModel.fileSize ||
+       memcmp(run.file, gModel.file, gModel.fileSize) != 0))
+    fail("the file is not the model's");
+  if (memcmp(run.asked, gModel.asked, sizeof gModel.asked) != 0)
+    fail("the questions asked are not the model's");
+}
+
 bool sameRun(const Run& a, const Run& b) {
   return a.result == b.result && a.errorGiven == b.errorGiven &&
+         memcmp(a.asked, b.asked, sizeof a.asked) == 0 &&
          a.outHash == b.outHash && a.errHash == b.errHash &&
          a.fileExists == b.fileExists && a.fileSize == b.fileSize &&
          memcmp(a.file, b.file, a.fileSize) == 0;
@@ -265,6 +467,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   runDialogue(stream, &gRun);
   checkRun(gRun, text, size);
+  checkAgainstModel(gRun, stream);
   if (stream.blocks > 0) {
     stream.blocks = 0;
     runDialogue(stream, &gRunWithoutBlocks);
