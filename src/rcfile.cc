@@ -336,8 +336,10 @@ Outcome writeHeld(const char* path, const Text& text, FILE* out, FILE* err) {
     return kept(errno, Failure::kOpen);
   }
   Outcome outcome = fill(file.fd, path, text, out);
-  // Closing gives up the lock, so it comes only after the sync.
-  if (close(file.fd) != 0 && outcome.left == Left::kNew)
+  // Closing gives up the lock, so it comes only after the sync. A close
+  // that a signal interrupted has closed all the same (Linux), and must
+  // not be made again; the lines were synced before it.
+  if (close(file.fd) != 0 && errno != EINTR && outcome.left == Left::kNew)
     outcome = damaged(errno);
   // A file that this run made is kept only whole, and with its name
   // synced; otherwise it is taken away, as there was none before.

@@ -708,6 +708,28 @@ stderr_closed)
 	expect_status 255
 	expect_rcfile "$up"
 	;;
+directory_sync_fails)
+	# A new file is whole only once its name is synced too; if the
+	# directory cannot be synced, the file goes again.
+	input 'Up Control NextWorkspace q\n'
+	traced "$home" 'fsync:error=EIO' HOME="$home"
+	expect_status 255
+	expect_err_is "zorves: I couldn't write $rcfile (Input/output error); I left it as it was, sorry."
+	expect_no_rcfile
+	;;
+interrupted_calls)
+	# Each call of the write phase that a signal interrupts is made again;
+	# an interrupted close has closed all the same, after the sync.
+	need_strace
+	input "$two_in"
+	for call in openat flock fallocate write ftruncate fsync close; do
+		seq 1 100 >"$rcfile"
+		traced "$rcfile" "$call:error=EINTR:when=1" HOME="$home"
+		[ "$status" -eq 0 ] || fail "interrupted $call: status $status: $(cat "$tmp/err")"
+		expect_no_err
+		expect_rcfile "$two"
+	done
+	;;
 device_sync_fails)
 	# A device reached through a link that cannot sync for a real fault
 	# (not by its nature) fails the run.
