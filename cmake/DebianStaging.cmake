@@ -23,18 +23,15 @@ foreach(program IN LISTS programs)
     COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 
-# The manual page and the changelog are compressed with gzip -9n (no name
-# or time stamp, so the bytes repeat); the licence is the copyright file.
-file(GLOB_RECURSE pages "${staging}/*.1")
-foreach(page IN LISTS pages)
-  execute_process(COMMAND gzip -9nf "${page}" COMMAND_ERROR_IS_FATAL ANY)
-endforeach()
+# The manual page and the installed changelog are compressed with gzip
+# -9n (no name or time stamp, so the bytes repeat); the licence is the
+# copyright file.
 set(docdir "${usr}/share/doc/${CPACK_PACKAGE_NAME}")
-file(MAKE_DIRECTORY "${docdir}")
+file(GLOB_RECURSE pages "${staging}/*.1")
+foreach(file IN LISTS pages ITEMS "${docdir}/changelog")
+  execute_process(COMMAND gzip -9nf "${file}" COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 file(COPY_FILE "${CPACK_ZORVES_LICENSE}" "${docdir}/copyright")
-file(COPY_FILE "${CPACK_ZORVES_CHANGELOG}" "${docdir}/changelog")
-execute_process(COMMAND gzip -9nf "${docdir}/changelog"
-  COMMAND_ERROR_IS_FATAL ANY)
 
 # Permissions as Debian wants them, whatever the umask was: directories
 # and programs 0755, everything else 0644.

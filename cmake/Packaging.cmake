@@ -1,6 +1,6 @@
-# Packaging. In the build tree, cpack -G DEB makes the Debian package and
-# cpack --config CPackSourceConfig.cmake the source tarball,
-# zorves-setup-VERSION.tar.gz.
+# Packaging. In the build tree, cpack -G DEB makes the Debian package, and
+# the package_source target (cpack --config CPackSourceConfig.cmake) the
+# source tarball, zorves-setup-VERSION.tar.gz.
 
 set(CPACK_PACKAGE_NAME zorves-setup)
 set(CPACK_PACKAGE_VENDOR "zorves-setup developers")
@@ -24,20 +24,21 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # fixes every permission and sets the time stamps (DebianStaging.cmake);
 # the archive script takes the umask out of the package's ar archive
 # (DebianArchive.cmake).
-configure_file(doc/changelog.in changelog @ONLY)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianStaging.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianArchive.cmake)
+# Both run for the Debian package only (CPackProject.cmake).
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
+set(CPACK_ZORVES_STAGING_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/DebianStaging.cmake)
+set(CPACK_ZORVES_ARCHIVE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/DebianArchive.cmake)
 set(CPACK_ZORVES_AR ${CMAKE_AR})
 set(CPACK_ZORVES_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_ZORVES_CHANGELOG ${PROJECT_BINARY_DIR}/changelog)
 set(CPACK_ZORVES_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 set(CPACK_ZORVES_STRIP ${CMAKE_STRIP})
 
-# The source tarball: the tree as it is, less what building leaves in it.
-set(CPACK_SOURCE_GENERATOR TGZ)
+# The source tarball: the files that git tracks, made the same to the byte
+# every time by a script of ours (SourceTarball.cmake), which CPack runs
+# through its External generator.
+set(CPACK_SOURCE_GENERATOR External)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION})
-set(CPACK_SOURCE_IGNORE_FILES
-  "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/fuzz/crash-" "\\\\.deb$"
-  "\\\\.tar\\\\.gz$" "~$")
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/SourceTarball.cmake)
+set(CPACK_ZORVES_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 include(CPack)

@@ -1,0 +1,7 @@
+# Read by cpack for each generator it runs: the staging and archive
+# scripts belong to the Debian package, and the source tarball neither
+# runs nor mentions them.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_PRE_BUILD_SCRIPTS "${CPACK_ZORVES_STAGING_SCRIPT}")
+  set(CPACK_POST_BUILD_SCRIPTS "${CPACK_ZORVES_ARCHIVE_SCRIPT}")
+endif()
