@@ -56,11 +56,6 @@ struct Streams {
 // How a round, or one question of it, ended.
 enum class Round { kRecorded, kQuit, kEnd, kError, kOutputFailed };
 
-// Whether everything written to |out| so far went out.
-bool flushed(FILE* out) {
-  return fflush(out) == 0 && ferror(out) == 0;
-}
-
 void reportLostOutput(FILE* err) {
   reportError(err,
               "I couldn't write to my standard output (%s); I wrote nothing, "

@@ -256,7 +256,7 @@ Outcome fill(int fd, const char* path, const Text& text, FILE* out) {
   fprintf(out, "opened file ->%s<- for writing successfully.\n", path);
   // A reader that went away must fail the run while the file is still
   // the old one, never after the new one is in place.
-  if (fflush(out) != 0 || ferror(out) != 0)
+  if (!flushed(out))
     return kept(errno, Failure::kOutput);
   switch (lockFile(fd)) {
     case Lock::kHeld:
