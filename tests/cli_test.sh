@@ -697,16 +697,20 @@ os.execv(sys.argv[1], sys.argv[1:])' "$bin" <"$tmp/in" 2>"$tmp/err"
 	expect_rcfile 'OLD\n'
 	;;
 stderr_closed)
-	# Started with standard error closed, the tool must not open the rc
-	# file there, or its message would go into the file.
+	# Started with standard error closed, the tool must not keep the rc
+	# file on descriptor 2, where a message meant for the user would go
+	# into the file.
 	need_strace
 	printf 'OLD\n' >"$rcfile"
 	input 'Up Control NextWorkspace q\n'
 	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace" -P "$rcfile" \
-		-e inject=fsync:error=EIO "$bin" <"$tmp/in" >"$tmp/out" 2>&-
+		-e trace=write,pwrite64 "$bin" <"$tmp/in" >"$tmp/out" 2>&-
 	status=$?
-	expect_status 255
+	expect_status 0
 	expect_rcfile "$up"
+	grep -q '^write(' "$tmp/trace" || fail "no write to the rc file traced"
+	! grep -q '^p*write[0-9]*([012],' "$tmp/trace" ||
+		fail "the rc file was written through a standard descriptor: $(cat "$tmp/trace")"
 	;;
 directory_sync_fails)
 	# A new file is whole only once its name is synced too; if the
