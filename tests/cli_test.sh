@@ -806,7 +806,7 @@ write_phase_sweep)
 			done
 		done
 	done
-	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | sort | uniq -c | tr -s ' \n' ' ')"
+	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
 	;;
 *)
 	fail "no such case"
