@@ -24,6 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # fixes every permission and sets the time stamps (DebianStaging.cmake);
 # the archive script takes the umask out of the package's ar archive
 # (DebianArchive.cmake).
+# The changelog, installed as the upstream one, signed by the contact.
+configure_file(doc/changelog.in changelog @ONLY)
+
 # Both run for the Debian package only (CPackProject.cmake).
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 set(CPACK_ZORVES_STAGING_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/DebianStaging.cmake)
