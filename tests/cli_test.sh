@@ -154,6 +154,15 @@ big_input() {
 	done >"$tmp/in"
 }
 
+# expect_one_entry: the run wrote the one entry Up Control NextWorkspace,
+# and said so as the transcript does.
+expect_one_entry() {
+	expect_status 0
+	expect_out one_entry
+	expect_no_err
+	expect_rcfile "$up"
+}
+
 # Two entries: the input, and the lines they make.
 two_in='Up Control NextWorkspace Down Mod1 PrevWorkspace q\n'
 two="${up}KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n"
@@ -210,10 +219,7 @@ one_entry)
 	seq 1 500 >"$rcfile"
 	input 'Up\nControl\nNextWorkspace\nq\n'
 	tool HOME="$home"
-	expect_status 0
-	expect_out one_entry
-	expect_no_err
-	expect_rcfile "$up"
+	expect_one_entry
 	;;
 twenty_entries)
 	: >"$tmp/in"
@@ -367,10 +373,7 @@ interrupted_read)
 	# An interrupted read is asked again, and the run ends as it would have.
 	input 'Up Control NextWorkspace q\n'
 	traced "$tmp/in" 'read:error=EINTR:when=1' HOME="$home"
-	expect_status 0
-	expect_out one_entry
-	expect_no_err
-	expect_rcfile "$up"
+	expect_one_entry
 	;;
 would_block)
 	# A non-blocking standard input whose writer pauses inside a word:
@@ -383,10 +386,7 @@ import os, sys
 os.set_blocking(0, False)
 os.execv(sys.argv[1], sys.argv[1:])' "$bin" >"$tmp/out" 2>"$tmp/err"
 	status=$?
-	expect_status 0
-	expect_out one_entry
-	expect_no_err
-	expect_rcfile "$up"
+	expect_one_entry
 	;;
 control_bytes)
 	# An arrow key's escape sequence and a stray DEL are refused, with
@@ -437,10 +437,7 @@ small_disk_room_enough)
 	fill_disk
 	input 'Up Control NextWorkspace q\n'
 	tool HOME="$home"
-	expect_status 0
-	expect_out one_entry
-	expect_no_err
-	expect_rcfile "$up"
+	expect_one_entry
 	;;
 no_reservation_eopnotsupp | no_reservation_enosys)
 	# A file system (or kernel) that cannot reserve room is written in
@@ -448,10 +445,7 @@ no_reservation_eopnotsupp | no_reservation_enosys)
 	seq 1 1000 >"$rcfile"
 	input 'Up Control NextWorkspace q\n'
 	traced "$rcfile" "fallocate:error=$(echo "${case#no_reservation_}" | tr a-z A-Z)" HOME="$home"
-	expect_status 0
-	expect_out one_entry
-	expect_no_err
-	expect_rcfile "$up"
+	expect_one_entry
 	;;
 sync_fails)
 	seq 1 1000 >"$rcfile"
@@ -500,10 +494,7 @@ dangling_link)
 	ln -s dots/zorvesrc "$rcfile"
 	input 'Up Control NextWorkspace q\n'
 	tool HOME="$home"
-	expect_status 0
-	expect_out one_entry
-	expect_no_err
-	expect_rcfile "$up"
+	expect_one_entry
 	[ -L "$rcfile" ] && [ -f "$home/dots/zorvesrc" ] || fail "the link was not followed"
 	;;
 small_disk_dangling_link)
