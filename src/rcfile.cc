@@ -30,7 +30,7 @@ enum class Left {
 // What went wrong, for the message.
 enum class Failure {
   kFile,
-  kOpen,    // told at once, in the words the tool has always used
+  kOpen,    // the file could not be opened
   kOutput,  // standard output failed before the file changed
   kBusy,    // another program holds the lock
   kSignal,  // an ending signal came before the file changed
@@ -303,6 +303,10 @@ void report(FILE* err, const char* path, const Outcome& outcome, int count) {
   }
   switch (outcome.failure) {
     case Failure::kOpen:
+      reportError(err,
+                  "Can't open menufile (%s) for writing. Can't really do a "
+                  "whole lot here, gorbley.",
+                  path);
       break;
     case Failure::kFile:
     case Failure::kSignal:
@@ -324,17 +328,11 @@ void report(FILE* err, const char* path, const Outcome& outcome, int count) {
   }
 }
 
-// Opens the file, fills it and closes it; says at once when it cannot be
-// opened.
-Outcome writeHeld(const char* path, const Text& text, FILE* out, FILE* err) {
+// Opens the file, fills it and closes it.
+Outcome writeHeld(const char* path, const Text& text, FILE* out) {
   InPlaceFile file;
-  if (!openInPlace(path, &file)) {
-    reportError(err,
-                "Can't open menufile (%s) for writing. Can't really do a "
-                "whole lot here, gorbley.",
-                path);
+  if (!openInPlace(path, &file))
     return kept(errno, Failure::kOpen);
-  }
   Outcome outcome = fill(file.fd, path, text, out);
   // Closing gives up the lock, so it comes only after the sync. A close
   // that a signal interrupted has closed all the same (Linux), and must
@@ -374,7 +372,7 @@ int writeRcfile(const char* path, const char (*lines)[kKeygrabLineSize],
                 strerror(errno), path);
     return kResultFailed;
   }
-  Outcome outcome = writeHeld(path, text, out, err);
+  Outcome outcome = writeHeld(path, text, out);
   // The outcome is told while the signals are still held, so that one
   // that came meanwhile cannot cut the message short. A run that stopped
   // for a signal with the old file in place says nothing: the signal ends
