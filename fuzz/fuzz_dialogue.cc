@@ -24,7 +24,7 @@
 #include "dialogue.h"
 #include "exit_status.h"
 #include "fault_stream.h"
-#include "rcfile.h"
+#include "keygrab_line.h"
 #include "read_word.h"
 
 namespace {
@@ -214,7 +214,8 @@ LineParts gParts;
 
 bool learnLineParts() {
   // Bytes that no recorded word can hold mark where the words go.
-  formatKeygrabLine(gParts.text, "\x01", "\x02", "\x03");
+  const char marks[3][kAnswerSize] = {"\x01", "\x02", "\x03"};
+  formatKeygrabLine(gParts.text, marks[0], marks[1], marks[2]);
   const char* at = gParts.text;
   for (int i = 0; i < 4; ++i) {
     const char* end = i < 3 ? strchr(at, i + 1) : at + strlen(at);

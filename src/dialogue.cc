@@ -150,10 +150,6 @@ Round ask(const Streams& io, Question question, char (&answer)[kAnswerSize]) {
   }
 }
 
-// A line of three words of the longest length must fit its slot.
-static_assert(kKeygrabFixedLength + 3 * (kAnswerSize - 1) < kKeygrabLineSize,
-              "a key-grab line must fit its slot");
-
 // One round: separator, then key, modifier and action, recorded in |slot|.
 Round runRound(const Streams& io, char (&slot)[kKeygrabLineSize]) {
   char keyAnswer[kAnswerSize];

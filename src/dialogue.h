@@ -4,14 +4,9 @@
 #ifndef ZORVES_DIALOGUE_H_
 #define ZORVES_DIALOGUE_H_
 
-#include <cstddef>
 #include <cstdio>
 
-// An answer: a word of at most kAnswerSize - 1 bytes and its NUL.
-constexpr std::size_t kAnswerSize = 80;
-
-// The most entries one run records.
-constexpr int kMaxKeygrabs = 20;
+#include "keygrab_line.h"
 
 // Runs the whole dialogue on the given streams and, when anything was
 // recorded, writes it to |path|. Returns kResultWritten, kResultNothing or

@@ -3,51 +3,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "dialogue.h"
 #include "exit_status.h"
 #include "test_util.h"
 
 namespace {
-
-TEST(KeygrabLine, PutsTheWordsInVerbatim) {
-  std::string longest(kAnswerSize - 1, 'w');
-  struct Case {
-    const char* key;
-    const char* modifier;
-    const char* action;
-    std::string line;
-  } const cases[] = {
-      {"Up", "Control", "NextWorkspace",
-       "KeyToGrab(Up), WithModifier(Control), WithAction(NextWorkspace)\n"},
-      // Percent signs are text, not conversions.
-      {"100%", "%%", "%s%n",
-       "KeyToGrab(100%), WithModifier(%%), WithAction(%s%n)\n"},
-      {"r", "Shift+Mod1", "Frobnicate",
-       "KeyToGrab(r), WithModifier(Shift+Mod1), WithAction(Frobnicate)\n"},
-      // Three words of 79 make the longest line: 42 + 3 * 79 characters.
-      {longest.c_str(), longest.c_str(), longest.c_str(),
-       "KeyToGrab(" + longest + "), WithModifier(" + longest +
-           "), WithAction(" + longest + ")\n"},
-  };
-  for (const Case& c : cases) {
-    char slot[kKeygrabLineSize];
-    formatKeygrabLine(slot, c.key, c.modifier, c.action);
-    EXPECT_EQ(std::string(slot), c.line);
-  }
-  EXPECT_EQ(cases[3].line.size(), 279U);
-}
 
 class Rcfile : public ::testing::Test {
  protected:
   // Writes two lines to |path|; returns the result and keeps the streams.
   int write(const std::string& path) {
     char lines[2][kKeygrabLineSize];
-    formatKeygrabLine(lines[0], "Up", "Control", "NextWorkspace");
-    formatKeygrabLine(lines[1], "Down", "Mod1", "PrevWorkspace");
+    strcpy(lines[0], kTwoLines.substr(0, kTwoLines.find('\n') + 1).c_str());
+    strcpy(lines[1], kTwoLines.substr(kTwoLines.find('\n') + 1).c_str());
     FILE* out = tmpfile();
     FILE* err = tmpfile();
     int result = writeRcfile(path.c_str(), lines, 2, out, err);

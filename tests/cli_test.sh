@@ -191,7 +191,7 @@ need_python() {
 delayed_write() {
 	need_strace
 	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o /dev/null \
-		-P "$rcfile" -e inject=write:delay_exit=1500000:when=1 "$bin" \
+		-P "$rcfile" -e inject=write,writev:delay_exit=1500000:when=1 "$bin" \
 		<"$1" >"$2" 2>"$3" &
 	tracer=$!
 	wait_for "$rcfile" "KeyToGrab("
@@ -695,12 +695,12 @@ stderr_closed)
 	printf 'OLD\n' >"$rcfile"
 	input 'Up Control NextWorkspace q\n'
 	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace" -P "$rcfile" \
-		-e trace=write,pwrite64 "$bin" <"$tmp/in" >"$tmp/out" 2>&-
+		-e trace=write,pwrite64,writev,pwritev "$bin" <"$tmp/in" >"$tmp/out" 2>&-
 	status=$?
 	expect_status 0
 	expect_rcfile "$up"
-	grep -q '^write(' "$tmp/trace" || fail "no write to the rc file traced"
-	! grep -q '^p*write[0-9]*([012],' "$tmp/trace" ||
+	grep -q '^p*writev*(' "$tmp/trace" || fail "no write to the rc file traced"
+	! grep -q '^p*writev*[0-9]*([012],' "$tmp/trace" ||
 		fail "the rc file was written through a standard descriptor: $(cat "$tmp/trace")"
 	;;
 directory_sync_fails)
@@ -717,7 +717,7 @@ interrupted_calls)
 	# an interrupted close has closed all the same, after the sync.
 	need_strace
 	input "$two_in"
-	for call in openat flock fallocate write ftruncate fsync close; do
+	for call in openat flock fallocate pwritev writev ftruncate fsync close; do
 		seq 1 100 >"$rcfile"
 		traced "$rcfile" "$call:error=EINTR:when=1" HOME="$home"
 		[ "$status" -eq 0 ] || fail "interrupted $call: status $status: $(cat "$tmp/err")"
@@ -749,7 +749,7 @@ write_phase_sweep)
 	runs=0
 	tally=""
 	for old in long short none unreserved; do
-		for call in openat fcntl fstat flock fallocate pwrite64 write ftruncate fsync close; do
+		for call in openat fcntl fstat flock fallocate pwritev writev ftruncate fsync close; do
 			for when in 1 2; do
 				rm -f "$rcfile" "$tmp/old"
 				case $old in

@@ -1,0 +1,112 @@
+#include "file_calls.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+struct NewlineBlock {
+  char bytes[kNewlineBlockSize];
+};
+
+constexpr NewlineBlock newlineBlock() {
+  NewlineBlock block = {};
+  for (char& byte : block.bytes)
+    byte = '\n';
+  return block;
+}
+
+// Read-only data: no page of it is touched unless newlines are written.
+constexpr NewlineBlock kNewlines = newlineBlock();
+
+void add(Pieces* pieces, const char* bytes, std::size_t size) {
+  // writev takes a pointer to non-const; it only reads through it.
+  pieces->piece[pieces->count].iov_base = const_cast<char*>(bytes);
+  pieces->piece[pieces->count].iov_len = size;
+  ++pieces->count;
+  pieces->size += size;
+}
+
+// Drops the first |done| bytes of |pieces|.
+void consume(Pieces* pieces, std::size_t done) {
+  int first = 0;
+  while (first < pieces->count && done >= pieces->piece[first].iov_len) {
+    done -= pieces->piece[first].iov_len;
+    ++first;
+  }
+  if (first < pieces->count) {
+    pieces->piece[first].iov_base =
+        static_cast<char*>(pieces->piece[first].iov_base) + done;
+    pieces->piece[first].iov_len -= done;
+  }
+  std::copy(pieces->piece + first, pieces->piece + pieces->count,
+            pieces->piece);
+  pieces->count -= first;
+}
+
+}  // namespace
+
+bool textThenNewlines(const char* text, std::size_t size, std::size_t newlines,
+                      Pieces* pieces) {
+  pieces->count = 0;
+  pieces->size = 0;
+  if (newlines > kMaxNewlinesInOneCall)
+    return false;
+  if (size > 0)
+    add(pieces, text, size);
+  for (; newlines > 0; newlines -= std::min(newlines, kNewlineBlockSize))
+    add(pieces, kNewlines.bytes, std::min(newlines, kNewlineBlockSize));
+  return true;
+}
+
+std::size_t writeAll(int fd, Pieces* pieces, off_t at) {
+  std::size_t done = 0;
+  while (done < pieces->size) {
+    ssize_t n = at < 0 ? writev(fd, pieces->piece, pieces->count)
+                       : pwritev(fd, pieces->piece, pieces->count,
+                                 at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      if (n == 0)
+        errno = EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+    consume(pieces, static_cast<std::size_t>(n));
+  }
+  return done;
+}
+
+bool truncateTo(int fd, std::size_t size) {
+  int status;
+  do
+    status = ftruncate(fd, static_cast<off_t>(size));
+  while (status != 0 && errno == EINTR);
+  return status == 0;
+}
+
+bool syncFile(int fd, bool regular) {
+  int status;
+  do
+    status = fsync(fd);
+  while (status != 0 && errno == EINTR);
+  if (status == 0)
+    return true;
+  return !regular && (errno == EINVAL || errno == EROFS || errno == ENOTSUP);
+}
+
+int reserve(int fd, std::size_t size) {
+  int status;
+  do
+    status = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+  while (status != 0 && errno == EINTR);
+  return status == 0 ? 0 : errno;
+}
+
+bool cannotReserve(int reason) {
+  return reason == EOPNOTSUPP || reason == ENOSYS;
+}

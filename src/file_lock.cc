@@ -1,0 +1,73 @@
+#include "file_lock.h"
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "held_signals.h"
+
+namespace {
+
+// How often the path is opened and locked in all.
+constexpr int kOpenTries = 3;
+
+enum class Names { kSame, kChanged, kFailed };
+
+// Whether |path|, symbolic links followed as by the open, still names
+// |file|. Failing, errno says why.
+Names stillNames(const char* path, const InPlaceFile& file) {
+  struct stat named;
+  if (stat(path, &named) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? Names::kChanged
+                                               : Names::kFailed;
+  bool same = named.st_dev == file.dev && named.st_ino == file.ino;
+  return same ? Names::kSame : Names::kChanged;
+}
+
+}  // namespace
+
+Lock lockFile(int fd, const sigset_t& before, LockWait wait) {
+  const struct timespec pause = {0, wait.pauseNanoseconds};
+  for (int tries = 1;; ++tries) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+      return Lock::kHeld;
+    if (errno == EINTR)
+      continue;
+    if (errno != EWOULDBLOCK)
+      return Lock::kFailed;
+    // Ctrl-C while waiting ends the run at once, with nothing touched.
+    if (endingSignalPending(before))
+      return Lock::kSignalled;
+    if (tries >= wait.tries)
+      return Lock::kBusy;
+    nanosleep(&pause, nullptr);
+  }
+}
+
+Lock lockNamedFile(const char* path, InPlaceFile* file, const sigset_t& before,
+                   LockWait wait) {
+  for (int tries = 1;; ++tries) {
+    Lock lock = lockFile(file->fd, before, wait);
+    if (lock != Lock::kHeld)
+      return lock;
+    switch (stillNames(path, *file)) {
+      case Names::kSame:
+        return Lock::kHeld;
+      case Names::kFailed:
+        return Lock::kFailed;
+      case Names::kChanged:
+        break;
+    }
+    // Removed while the lock still keeps other runs out.
+    if (file->created)
+      removeCreated(*file);
+    if (tries == kOpenTries)
+      return Lock::kChanging;
+    close(file->fd);
+    if (!openInPlace(path, file))
+      return Lock::kOpenFailed;
+  }
+}

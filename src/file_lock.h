@@ -1,0 +1,47 @@
+// The lock on the rc file: another run, or a careful editor, that writes
+// it meanwhile is waited for, a bounded time; and the file locked is the
+// one that the path names once the lock is held.
+
+#ifndef ZORVES_FILE_LOCK_H_
+#define ZORVES_FILE_LOCK_H_
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include "open_in_place.h"
+
+// How long to wait for a lock that another program holds: |tries| tries,
+// |pauseNanoseconds| apart.
+struct LockWait {
+  int tries;
+  long pauseNanoseconds;
+};
+
+// Tries 20 ms apart, five seconds in all. Whoever holds the lock longer
+// is not a run of this tool, and the file is left to it.
+constexpr LockWait kLockWait = {250, 20'000'000L};
+
+enum class Lock {
+  kHeld,        // the lock is ours until the descriptor is closed
+  kBusy,        // another program held it all the while
+  kFailed,      // a call failed; errno says why
+  kSignalled,   // a signal that ends the tool came while waiting
+  kChanging,    // each time, the path named another file once locked
+  kOpenFailed,  // the file that the path names now could not be opened
+};
+
+// Takes the exclusive lock of |fd|, waiting as |wait| says. A signal held
+// by the caller that would end the tool (held_signals.h, |before| being
+// the mask to give back) stops the wait at once.
+Lock lockFile(int fd, const sigset_t& before, LockWait wait = kLockWait);
+
+// Takes the lock of |file|, which openInPlace opened at |path|. When by
+// then the path names another file, or none (an editor saved by renaming
+// a new file over it; a run removed the file it had made), the lock is
+// worth nothing: |file| is let go (what this run made of it removed) and
+// the path opened and locked again, three times in all. Unless it returns
+// kHeld or kOpenFailed, |file| is still open.
+Lock lockNamedFile(const char* path, InPlaceFile* file, const sigset_t& before,
+                   LockWait wait = kLockWait);
+
+#endif  // ZORVES_FILE_LOCK_H_
