@@ -197,6 +197,31 @@ delayed_write() {
 	wait_for "$rcfile" "KeyToGrab("
 }
 
+# held_write INPUT OUT ERR STRACE-ARGS...: starts the tool in the
+# background on INPUT under strace with STRACE-ARGS (which hold a call of
+# the write phase open); $tracer is strace's pid, $pid the tool's once
+# it has started.
+held_write() {
+	need_strace
+	held_in=$1
+	held_out=$2
+	held_err=$3
+	shift 3
+	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o /dev/null \
+		-P "$rcfile" "$@" "$bin" <"$held_in" >"$held_out" 2>"$held_err" &
+	tracer=$!
+	wait_for "$held_out" "opened file ->"
+	pid=$(cat "/proc/$tracer/task/$tracer/children")
+}
+
+# Old lines that no piece of a new line, nor a piece of them, can pass
+# for: a file cut in the middle of a line shows.
+old_lines() {
+	for i in $(seq 1 "$1"); do
+		printf 'old line %03d %s\n' "$i" "$(printf '%40s' | tr ' ' o)"
+	done
+}
+
 case $case in
 quit_at_once)
 	printf 'old line 1\nold line 2\n' >"$rcfile"
@@ -798,6 +823,217 @@ write_phase_sweep)
 		done
 	done
 	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
+	;;
+any_signal_during_write)
+	# Every signal that would end the tool is held while the file changes,
+	# not only the usual five: one that comes while the new lines go over
+	# a longer old file takes effect once the file holds just them; one
+	# that comes while room is made beyond the old end (no reservation)
+	# ends the run with the old file.
+	need_strace
+	input "$two_in"
+	for row in overwrite:USR1:138 overwrite:ALRM:142 overwrite:36:164 \
+		room:USR2:140 room:VTALRM:154; do
+		phase=${row%%:*}
+		sig=${row#*:}
+		sig=${sig%:*}
+		want=${row##*:}
+		if [ "$phase" = overwrite ]; then
+			old_lines 30 >"$rcfile"
+			held_write "$tmp/in" "$tmp/out" "$tmp/err" \
+				-e inject=write,writev:delay_exit=1500000:when=1
+			printf "$two" >"$tmp/want"
+		else
+			printf 'OLD\n' >"$rcfile"
+			held_write "$tmp/in" "$tmp/out" "$tmp/err" \
+				-e inject=fallocate:error=EOPNOTSUPP \
+				-e inject=write,pwrite64,pwritev:delay_exit=1500000:when=1
+			printf 'OLD\n' >"$tmp/want"
+		fi
+		sleep 0.3
+		kill -s "$sig" "$pid" 2>/dev/null || kill "-$sig" "$pid"
+		wait "$tracer"
+		status=$?
+		[ "$status" -eq "$want" ] || fail "$row: status $status, wanted $want"
+		expect_no_err
+		cmp -s "$tmp/want" "$rcfile" || fail "$row: rc file: $(head -c 300 "$rcfile")"
+	done
+	;;
+signal_that_would_not_end_the_tool)
+	# A signal that is ignored (nohup, a script's background job), whose
+	# default does nothing, or that was blocked when the tool started
+	# (it stays blocked after), comes while the run waits for the lock:
+	# the run goes on and writes once the lock is free.
+	need_python
+	input "$two_in"
+	for row in HUP:ignored INT:ignored WINCH:default TERM:blocked; do
+		sig=${row%:*}
+		how=${row#*:}
+		printf 'OLD\n' >"$rcfile"
+		exec 9<"$rcfile"
+		flock -x 9 || skip "flock(1) is missing"
+		env HOME="$home" "$ZORVES_PYTHON" -c '
+import os, signal, sys
+sig = getattr(signal, "SIG" + sys.argv[1])
+if sys.argv[2] == "ignored":
+    signal.signal(sig, signal.SIG_IGN)
+elif sys.argv[2] == "blocked":
+    signal.pthread_sigmask(signal.SIG_BLOCK, [sig])
+os.execv(sys.argv[3], sys.argv[3:])' "$sig" "$how" "$bin" \
+			<"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&- &
+		pid=$!
+		wait_for "$tmp/out" "opened file ->"
+		kill -s "$sig" "$pid"
+		sleep 0.2
+		exec 9<&-
+		wait "$pid"
+		status=$?
+		[ "$status" -eq 0 ] || fail "$row: status $status: $(cat "$tmp/err")"
+		expect_no_err
+		expect_rcfile "$two"
+	done
+	;;
+file_size_limit)
+	# A file-size limit (ulimit -f) that the new lines would pass: the old
+	# file stays, or none is left, whatever SIGXFSZ's action. (The
+	# transcript goes to a device: the limit would stop it in a file.)
+	command -v prlimit >/dev/null || skip "prlimit (util-linux) is missing"
+	big_input
+	for row in old:default old:ignored none:default; do
+		rm -f "$rcfile"
+		[ "${row%:*}" = old ] && printf 'OLD\n' >"$rcfile"
+		if [ "${row#*:}" = ignored ]; then
+			(trap '' XFSZ && HOME="$home" exec prlimit --fsize=4096 "$bin") \
+				<"$tmp/in" >/dev/null 2>"$tmp/err"
+		else
+			HOME="$home" prlimit --fsize=4096 "$bin" \
+				<"$tmp/in" >/dev/null 2>"$tmp/err"
+		fi
+		status=$?
+		expect_status 255
+		expect_err_is "zorves: I couldn't write $rcfile (File too large); I left it as it was, sorry."
+		if [ "${row%:*}" = old ]; then
+			expect_rcfile 'OLD\n'
+		else
+			expect_no_rcfile
+		fi
+	done
+	;;
+renamed_while_waiting_for_lock)
+	# An editor saves by renaming its new file over the rc file while the
+	# run waits for the lock: the run writes the file that the path names
+	# now, not the one that nobody will read again.
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	exec 9<"$rcfile"
+	flock -x 9 || skip "flock(1) is missing"
+	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&- &
+	pid=$!
+	wait_for "$tmp/out" "opened file ->"
+	printf 'EDITED\n' >"$home/saved"
+	mv "$home/saved" "$rcfile"
+	exec 9<&-
+	wait "$pid"
+	status=$?
+	expect_status 0
+	expect_no_err
+	[ "$(grep -c 'opened file ->' "$tmp/out")" -eq 1 ] || fail "success line not once"
+	expect_rcfile "$two"
+	;;
+removed_while_waiting_for_lock)
+	# A first run makes the file and fails (its sync, held open a while);
+	# a second run that waited for the lock must not write into the file
+	# that the first one removed.
+	need_strace
+	input 'Up Control NextWorkspace q\n'
+	held_write "$tmp/in" "$tmp/out1" "$tmp/err1" \
+		-e inject=fsync:error=EIO:delay_enter=1500000:when=1
+	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err" &
+	second=$!
+	wait_for "$tmp/out" "opened file ->"
+	wait "$tracer"
+	first=$?
+	wait "$second"
+	status=$?
+	[ "$first" -eq 255 ] || fail "first run: status $first"
+	grep -qF "I left it as it was" "$tmp/err1" || fail "first run: $(cat "$tmp/err1")"
+	expect_status 0
+	expect_no_err
+	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+	;;
+kept_changing)
+	# Each time the run holds the lock, the path names another file: it
+	# gives up after a few tries and leaves the file to whoever writes it.
+	need_strace
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	(
+		i=0
+		while [ ! -e "$tmp/stop" ]; do
+			i=$((i + 1))
+			printf 'EDIT %s\n' "$i" >"$home/saved"
+			mv "$home/saved" "$rcfile"
+			sleep 0.05
+		done
+	) &
+	editor=$!
+	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o /dev/null \
+		-e inject=flock:delay_exit=400000 "$bin" \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	status=$?
+	: >"$tmp/stop"
+	wait "$editor"
+	expect_status 255
+	expect_err_is "zorves: $rcfile kept changing under me: another program replaced it each time I had it; I left it to that program, sorry."
+	grep -q '^EDIT [0-9]*$' "$rcfile" || fail "rc file: $(cat "$rcfile")"
+	;;
+kill_between_calls)
+	# SIGKILL cannot be held. Killed on entry to each call of the write
+	# phase, the first and the second time it is made, over no old file,
+	# a shorter and a longer one, with and without reservation: the file
+	# holds whole lines only, each an old line, a new line or empty.
+	need_strace
+	input "$two_in"
+	printf "$two" >"$tmp/new"
+	runs=0
+	killed=0
+	for old in none short long short_unreserved long_unreserved; do
+		for call in openat fcntl flock newfstatat fallocate pwrite64 pwritev \
+			write writev ftruncate fsync close; do
+			for when in 1 2; do
+				rm -f "$rcfile"
+				case $old in
+				short*) old_lines 1 >"$rcfile" ;;
+				long*) old_lines 30 >"$rcfile" ;;
+				esac
+				: >"$tmp/old"
+				[ -e "$rcfile" ] && cp "$rcfile" "$tmp/old"
+				set -- -e "inject=$call:signal=KILL:when=$when"
+				case $old in
+				*_unreserved) [ "$call" != fallocate ] &&
+					set -- "$@" -e inject=fallocate:error=EOPNOTSUPP ;;
+				esac
+				env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o /dev/null \
+					-P "$rcfile" "$@" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+				status=$?
+				at="$old, $call #$when"
+				runs=$((runs + 1))
+				[ "$status" -eq 137 ] && killed=$((killed + 1))
+				[ "$status" -eq 137 ] || [ "$status" -eq 0 ] ||
+					fail "$at: status $status: $(cat "$tmp/err")"
+				[ -e "$rcfile" ] || continue
+				[ ! -s "$rcfile" ] || [ "$(tail -c 1 "$rcfile" | od -An -c | tr -d ' ')" = '\n' ] ||
+					fail "$at: the last line is cut: $(tail -c 80 "$rcfile")"
+				{ cat "$tmp/old" "$tmp/new"; echo; } >"$tmp/allowed"
+				if grep -vxF -f "$tmp/allowed" "$rcfile" >"$tmp/stray"; then
+					fail "$at: a line neither old nor new: $(head -c 200 "$tmp/stray")"
+				fi
+			done
+		done
+	done
+	echo "$runs runs, $killed killed inside the write phase"
+	[ "$killed" -gt 40 ] || fail "only $killed runs were killed"
 	;;
 *)
 	fail "no such case"
