@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "dialogue.h"
+#include "dialogue_model.h"
 #include "exit_status.h"
 #include "fault_stream.h"
 #include "keygrab_line.h"
@@ -54,18 +55,30 @@ void fail(const char* what) {
   abort();
 }
 
+char gDir[kPathSize];
+
+// Takes the scratch folder away when the fuzzer ends after its runs or
+// its time (exit). A finding ends it at once (_Exit), and leaves the
+// folder with the file that the run wrote.
+void cleanUp() {
+  unlink(gPath);
+  rmdir(gDir);
+}
+
 bool setUp() {
   const char* tmp = getenv("TMPDIR");
-  snprintf(gPath, sizeof gPath, "%s/zorves-fuzz.XXXXXX",
+  snprintf(gDir, sizeof gDir, "%s/zorves-fuzz.XXXXXX",
            tmp != nullptr ? tmp : "/tmp");
-  if (mkdtemp(gPath) == nullptr)
+  if (mkdtemp(gDir) == nullptr)
     fail("mkdtemp");
-  strncat(gPath, "/.zorvesrc", sizeof gPath - strlen(gPath) - 1);
+  snprintf(gPath, sizeof gPath, "%s/.zorvesrc", gDir);
+  atexit(cleanUp);
   return true;
 }
 
-// How the three questions begin, as the user sees them.
-constexpr int kQuestions = 3;
+// How the three questions begin, as the user sees them, in the model's
+// order.
+constexpr int kQuestions = model::kQuestions;
 const char* const kQuestionStarts[kQuestions] = {
     "Enter Key to Grab", "Enter Modifier name", "Enter action to perform"};
 constexpr size_t kLongestStart = 24;
@@ -289,143 +302,10 @@ void checkRun(const Run& run, const char* text, size_t size) {
   }
 }
 
-// The model. It shares nothing with the tool but the input: its own idea
-// of white space, of a word that cannot be recorded, of the line format.
-namespace model {
-
-constexpr int kEntries = 20;
-constexpr size_t kLongestWord = 79;
-
-bool isSpace(unsigned char ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' ||
-         ch == '\r';
-}
-
-// NUL, DEL, and the bytes below the blank that are not white space.
-bool isUnrecordable(unsigned char ch) {
-  constexpr unsigned char kDel = 0x7f;
-  return ch == 0 || ch == kDel || (ch < ' ' && !isSpace(ch));
-}
-
-enum class Read { kWord, kEnd, kFailed };
-
-bool isQuit(const char* keyWord) {
-  return keyWord[0] == 'q' || keyWord[0] == 'Q';
-}
-
-// The input as the tool's reads see it: the byte at |errorAt| and all
-// after it can never be read.
-struct Input {
-  const char* text;
-  size_t size;
-  size_t errorAt;
-  size_t pos;
-};
-
-// Reads the next word into [*word, *word + *length). The white space
-// after it stays unread, but to see where the word ends the tool must
-// read the byte after it, so that byte must be readable too.
-Read readWord(Input* in, const char** word, size_t* length) {
-  for (;; ++in->pos) {
-    if (in->pos >= in->errorAt)
-      return Read::kFailed;
-    if (in->pos >= in->size)
-      return Read::kEnd;
-    if (!isSpace(static_cast<unsigned char>(in->text[in->pos])))
-      break;
-  }
-  size_t start = in->pos;
-  for (;; ++in->pos) {
-    if (in->pos >= in->errorAt)
-      return Read::kFailed;
-    if (in->pos >= in->size ||
-        isSpace(static_cast<unsigned char>(in->text[in->pos])))
-      break;
-  }
-  *word = in->text + start;
-  *length = in->pos - start;
-  return Read::kWord;
-}
-
-bool recordable(const char* word, size_t length) {
-  if (length > kLongestWord)
-    return false;
-  for (size_t i = 0; i < length; ++i) {
-    if (isUnrecordable(static_cast<unsigned char>(word[i])))
-      return false;
-  }
-  return true;
-}
-
-struct Outcome {
-  int result;  // 0 written, 1 nothing recorded, -1 failed
-  int asked[kQuestions];
-  char file[kLongestFile];
-  size_t fileSize;
-};
-
-// Asks question |q| until it gets a word it takes, as the tool does. A
-// key word that begins with q or Q is taken whatever else it is.
-Read ask(Input* in, int q, Outcome* out, const char** word, size_t* length) {
-  for (;;) {
-    ++out->asked[q];
-    Read read = readWord(in, word, length);
-    if (read != Read::kWord)
-      return read;
-    if (q == 0 && isQuit(*word))
-      return Read::kWord;
-    if (recordable(*word, *length))
-      return Read::kWord;
-  }
-}
-
-void append(Outcome* out, const char* text, size_t length) {
-  memcpy(out->file + out->fileSize, text, length);
-  out->fileSize += length;
-}
-
-void append(Outcome* out, const char* text) {
-  append(out, text, strlen(text));
-}
-
-void run(Input in, Outcome* out) {
-  *out = Outcome{};
-  int entries = 0;
-  while (entries < kEntries) {
-    const char* words[kQuestions];
-    size_t lengths[kQuestions];
-    Read read = Read::kWord;
-    for (int q = 0; q < kQuestions && read == Read::kWord; ++q) {
-      read = ask(&in, q, out, &words[q], &lengths[q]);
-      if (q == 0 && read == Read::kWord && isQuit(words[0]))
-        break;
-    }
-    if (read == Read::kFailed) {
-      out->result = -1;
-      out->fileSize = 0;
-      return;
-    }
-    // The end of input, or q: the round in progress records nothing.
-    if (read == Read::kEnd || isQuit(words[0]))
-      break;
-    append(out, "KeyToGrab(");
-    append(out, words[0], lengths[0]);
-    append(out, "), WithModifier(");
-    append(out, words[1], lengths[1]);
-    append(out, "), WithAction(");
-    append(out, words[2], lengths[2]);
-    append(out, ")\n");
-    ++entries;
-  }
-  out->result = entries == 0 ? 1 : 0;
-}
-
-}  // namespace model
-
 model::Outcome gModel;
 
 void checkAgainstModel(const Run& run, const FaultStream& stream) {
-  model::run({stream.data, stream.size, stream.errorAt, 0}, &gModel);
+  model::run({stream.data, stream.size, stream.errorAt}, &gModel);
   if (run.result != gModel.result)
     fail("the result is not the model's");
   if (run.result == kResultWritten &&
@@ -444,24 +324,30 @@ bool sameRun(const Run& a, const Run& b) {
          memcmp(a.file, b.file, a.fileSize) == 0;
 }
 
+// Takes the fault plan off the front of the input, when there is one.
+FaultStream makePlan(const uint8_t** data, size_t* size) {
+  FaultStream stream;
+  if (*size < kPlanSize)
+    return stream;
+  const uint8_t* plan = *data;
+  stream.chunk = 1 + (plan[0] & kPlanChunkMask);
+  stream.blocks = (plan[0] >> kPlanBlocksShift) & kPlanBlocksMask;
+  if ((plan[0] & kPlanError) != 0)
+    stream.errorAt = plan[1] | static_cast<size_t>(plan[2]) << kByteBits;
+  for (int i = 0; i < stream.blocks; ++i)
+    stream.blockAt[i] = static_cast<size_t>(i) * plan[3];
+  *data += kPlanSize;
+  *size -= kPlanSize;
+  return stream;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = setUp() && learnLineParts();
   (void)ready;
 
-  FaultStream stream;
-  if (size >= kPlanSize) {
-    uint8_t flags = data[0];
-    stream.chunk = 1 + (flags & kPlanChunkMask);
-    stream.blocks = (flags >> kPlanBlocksShift) & kPlanBlocksMask;
-    if ((flags & kPlanError) != 0)
-      stream.errorAt = data[1] | static_cast<size_t>(data[2]) << kByteBits;
-    for (int i = 0; i < stream.blocks; ++i)
-      stream.blockAt[i] = static_cast<size_t>(i) * data[3];
-    data += kPlanSize;
-    size -= kPlanSize;
-  }
+  FaultStream stream = makePlan(&data, &size);
   const char* text = reinterpret_cast<const char*>(data);
   stream.data = text;
   stream.size = size;

@@ -14,8 +14,9 @@ struct NewlineBlock {
 
 constexpr NewlineBlock newlineBlock() {
   NewlineBlock block = {};
+  // std::fill is constexpr only from C++20.
   for (char& byte : block.bytes)
-    byte = '\n';
+    byte = '\n';  // cppcheck-suppress useStlAlgorithm
   return block;
 }
 

@@ -1,5 +1,6 @@
 // zorves-setup: asks for key grabs and writes them to ~/.zorvesrc.
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "dialogue.h"
