@@ -1,9 +1,12 @@
 #include "dialogue.h"
 
+#include <termios.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include "exit_status.h"
+#include "open_in_place.h"
 #include "rcfile.h"
 #include "rcfile_path.h"
 #include "read_word.h"
@@ -91,8 +94,8 @@ void writeBanner(FILE* out) {
 
 // Only ASCII q and Q ask to quit, whatever the locale, and only as the
 // first byte of the key word.
-bool isQuitRequest(const char* key) {
-  return key[0] == 'q' || key[0] == 'Q';
+bool isQuitRequest(int first) {
+  return first == 'q' || first == 'Q';
 }
 
 // The three questions of a round.
@@ -110,9 +113,23 @@ const char* promptFor(Question question) {
   return kActionPrompt;
 }
 
+// What to type instead of a word with a control byte in it, such as the
+// escape sequence of an arrow key, for each question.
+const char* hintFor(Question question) {
+  switch (question) {
+    case Question::kKey:
+      return "the key's name, such as Up";
+    case Question::kModifier:
+      return "the modifier's name, such as Control";
+    case Question::kAction:
+      break;
+  }
+  return "the action's name, such as Raise";
+}
+
 // Says on the error stream why the word just read cannot be recorded,
 // without echoing it.
-void refuse(FILE* err, WordStatus status) {
+void refuse(FILE* err, WordStatus status, Question question) {
   if (status == WordStatus::kTooLong)
     reportError(err, "that's too long; I take words of %zu bytes at most.",
                 kAnswerSize - 1);
@@ -120,9 +137,8 @@ void refuse(FILE* err, WordStatus status) {
     reportError(err,
                 "that word holds a NUL byte, which I can't put in the file.");
   else
-    reportError(err,
-                "that word holds a control character; type the key's name, "
-                "such as Up.");
+    reportError(err, "that word holds a control character; type %s.",
+                hintFor(question));
 }
 
 // Asks |question| and reads its answer, asking again while the word
@@ -144,9 +160,9 @@ Round ask(const Streams& io, Question question, char (&answer)[kAnswerSize]) {
     if (status == WordStatus::kError)
       return Round::kError;
     if (status == WordStatus::kOk ||
-        (question == Question::kKey && isQuitRequest(answer)))
+        (question == Question::kKey && isQuitRequest(answer[0])))
       return Round::kRecorded;
-    refuse(io.err, status);
+    refuse(io.err, status, question);
   }
 }
 
@@ -161,7 +177,7 @@ Round runRound(const Streams& io, char (&slot)[kKeygrabLineSize]) {
   Round asked = ask(io, Question::kKey, keyAnswer);
   if (asked != Round::kRecorded)
     return asked;
-  if (isQuitRequest(keyAnswer))
+  if (isQuitRequest(keyAnswer[0]))
     return Round::kQuit;
   asked = ask(io, Question::kModifier, modifierAnswer);
   if (asked != Round::kRecorded)
@@ -173,6 +189,56 @@ Round runRound(const Streams& io, char (&slot)[kKeygrabLineSize]) {
   return Round::kRecorded;
 }
 
+// Warns, before the first question, when the file cannot be written now:
+// the answers would be lost at the end. The dialogue runs all the same,
+// as the file may become writable meanwhile.
+void warnIfUnwritable(FILE* err, const char* path) {
+  int reason = writableNow(path);
+  if (reason != 0)
+    reportError(err,
+                "I can't write %s now (%s), so your answers would be lost; "
+                "quit with q and fix that first.",
+                path, strerror(reason));
+}
+
+// Whether input is already waiting after the last entry the table takes:
+// anything but white space and one word that asks to quit. Reads only
+// what is there without waiting.
+bool inputLeftOver(FILE* in) {
+  bool inWord = false;
+  bool quitting = false;
+  int words = 0;
+  for (int ch = waitingByte(in); ch != EOF; ch = waitingByte(in)) {
+    if (isWordSpace(ch)) {
+      inWord = false;
+      continue;
+    }
+    if (!inWord) {
+      inWord = true;
+      ++words;
+      quitting = words == 1 && isQuitRequest(ch);
+    }
+    if (!quitting)
+      return true;
+  }
+  return false;
+}
+
+// Says so when answers beyond the full table were given. At a terminal
+// they are thrown away, or the shell would run them as commands; on
+// anything else tcflush fails and changes nothing.
+void reportLeftOver(const Streams& io) {
+  if (!inputLeftOver(io.in))
+    return;
+  reportError(io.err,
+              "I take %d entries at most; I left the rest of your input "
+              "unread.",
+              kMaxKeygrabs);
+  int fd = fileno(io.in);
+  if (fd >= 0)
+    tcflush(fd, TCIFLUSH);
+}
+
 }  // namespace
 
 int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
@@ -182,6 +248,7 @@ int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
 
   if (!streamsApartFromFile(io, path))
     return kResultFailed;
+  warnIfUnwritable(err, path);
   writeBanner(out);
   // Once the table is full the dialogue ends at once, with no further text.
   while (keygrabCount < kMaxKeygrabs) {
@@ -215,7 +282,10 @@ int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
     reportLostOutput(err);
     return kResultFailed;
   }
-  return writeRcfile(path, keygrabLines, keygrabCount, out, err);
+  int result = writeRcfile(path, keygrabLines, keygrabCount, out, err);
+  if (keygrabCount == kMaxKeygrabs)
+    reportLeftOver(io);
+  return result;
 }
 
 int setKeygrabs() {

@@ -60,14 +60,13 @@ std::vector<Case> dialogueCases() {
   const std::string w80(kAnswerSize, 'w');
   const std::string w79(kAnswerSize - 1, 'w');
   const std::string up = line("Up", "Control", "NextWorkspace");
-  std::string twentyOne;
+  std::string twentyIn;
   std::string twenty;
-  for (int i = 1; i <= 21; ++i) {
+  for (int i = 1; i <= 20; ++i) {
     std::string key = "F";
     key += std::to_string(i);  // "F" + ... trips a false -Wrestrict in g++ 12
-    twentyOne += key + " Mod4 Close\n";
-    if (i <= 20)
-      twenty += line(key, "Mod4", "Close");
+    twentyIn += key + " Mod4 Close\n";
+    twenty += line(key, "Mod4", "Close");
   }
   return {
       {.name = "quit at once",
@@ -181,10 +180,30 @@ std::vector<Case> dialogueCases() {
        .complaints = 1,
        .outEnd = quit + ok},
       {.name = "twenty entries end the dialogue at once",
-       .input = twentyOne,
+       .input = twentyIn + "F21 Mod4 Close\n",
        .result = kResultWritten,
        .file = twenty,
        .prompts = {.key = 20, .modifier = 20, .action = 20},
+       .complaints = 1,  // the 21st was given, and left unread
+       .outEnd = kActionEnd + ok},
+      {.name = "twenty entries and nothing more",
+       .input = twentyIn,
+       .result = kResultWritten,
+       .file = twenty,
+       .prompts = {.key = 20, .modifier = 20, .action = 20},
+       .outEnd = kActionEnd + ok},
+      {.name = "twenty entries and a quit that is not needed",
+       .input = twentyIn + "  quit \n\n",
+       .result = kResultWritten,
+       .file = twenty,
+       .prompts = {.key = 20, .modifier = 20, .action = 20},
+       .outEnd = kActionEnd + ok},
+      {.name = "twenty entries, a quit and more",
+       .input = twentyIn + "q F21\n",
+       .result = kResultWritten,
+       .file = twenty,
+       .prompts = {.key = 20, .modifier = 20, .action = 20},
+       .complaints = 1,
        .outEnd = kActionEnd + ok},
   };
 }

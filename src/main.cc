@@ -21,7 +21,7 @@ int main() {
     case RcfilePathResult::kTooLong:
       reportError(stderr,
                   "your home path is too long for me; I can take %zu "
-                  "characters at most.",
+                  "bytes at most.",
                   kMaxHomeLength);
       exit(kResultFailed);
   }

@@ -74,6 +74,17 @@ int createInPlace(const char* path, InPlaceFile* file) {
   return -1;
 }
 
+// Puts the directory part of |name| in |directory|: "." when it has none.
+void directoryOf(const char* name, char (&directory)[PATH_MAX]) {
+  strncpy(directory, name, sizeof directory - 1);
+  directory[sizeof directory - 1] = '\0';
+  char* slash = strrchr(directory, '/');
+  if (slash == nullptr)
+    strcpy(directory, ".");
+  else
+    slash[slash == directory ? 1 : 0] = '\0';
+}
+
 // Moves |fd| to the lowest free descriptor above standard error.
 int aboveStandardStreams(int fd) {
   if (fd > STDERR_FILENO)
@@ -128,14 +139,29 @@ bool removeCreated(const InPlaceFile& file) {
   return unlink(file.name) == 0;
 }
 
+int writableNow(const char* path) {
+  struct stat st;
+  if (stat(path, &st) == 0) {
+    if (S_ISDIR(st.st_mode))
+      return EISDIR;
+    return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 ? 0 : errno;
+  }
+  if (errno != ENOENT)
+    return errno;
+  // A symbolic link to a missing file: where it leads is the open's to
+  // find out.
+  if (lstat(path, &st) == 0)
+    return 0;
+  // A missing file is made in its directory.
+  char directory[PATH_MAX];
+  directoryOf(path, directory);
+  return faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) == 0 ? 0
+                                                                      : errno;
+}
+
 bool syncCreatedName(const InPlaceFile& file) {
   char directory[PATH_MAX];
-  memcpy(directory, file.name, sizeof directory);
-  char* slash = strrchr(directory, '/');
-  if (slash == nullptr)
-    strcpy(directory, ".");
-  else
-    slash[slash == directory ? 1 : 0] = '\0';
+  directoryOf(file.name, directory);
   int fd = openRetrying(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     return false;

@@ -27,6 +27,14 @@ struct InPlaceFile {
 // tool was started with one of those closed. Returns false with errno set.
 bool openInPlace(const char* path, InPlaceFile* file);
 
+// Whether openInPlace could open |path| now, told without opening it:
+// 0, or the errno that says why not (a missing directory, no permission,
+// a read-only file system, an immutable file, a directory at the path).
+// It changes nothing, touches no time stamp and never waits: a FIFO at
+// the path is not opened. A symbolic link to a missing file is left to
+// the open.
+int writableNow(const char* path);
+
 // Removes the file that openInPlace made, if its name still stands for
 // it. Returns false when it is still there.
 bool removeCreated(const InPlaceFile& file);

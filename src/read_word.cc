@@ -90,3 +90,19 @@ WordStatus readWord(FILE* in, char* word, size_t size) {
     return WordStatus::kHasNul;
   return hasControl ? WordStatus::kHasControl : WordStatus::kOk;
 }
+
+int waitingByte(FILE* in) {
+  // What the stream has read ahead: glibc's get area, as gnulib's
+  // freadahead reads it. The tool only ever pushes back the byte it has
+  // just read, which stays in that area.
+  if (in->_IO_read_ptr < in->_IO_read_end)
+    return getc_unlocked(in);
+  int fd = fileno(in);
+  if (fd < 0)
+    return EOF;
+  struct pollfd ready = {fd, POLLIN, 0};
+  if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLIN) == 0)
+    return EOF;
+  // The end of input, or a read that fails now: nothing more is waiting.
+  return getc_unlocked(in);
+}

@@ -42,4 +42,10 @@ inline bool isControl(int ch) {
 // never a word cut short.
 WordStatus readWord(FILE* in, char* word, std::size_t size);
 
+// The next byte of |in| if it is there without waiting (already read
+// into the stream's buffer, or readable from its descriptor now), else
+// EOF. It never waits and never reports a failed read. A stream with no
+// descriptor gives only what is in its buffer.
+int waitingByte(FILE* in);
+
 #endif  // ZORVES_READ_WORD_H_

@@ -246,18 +246,27 @@ one_entry)
 	tool HOME="$home"
 	expect_one_entry
 	;;
-twenty_entries)
+twenty_entries | twenty_entries_and_q | more_than_twenty_entries)
+	# The table takes 20 entries and the dialogue ends at once. Rounds
+	# given beyond them are left unread, and the user is told.
+	rounds=20
+	[ "$case" = more_than_twenty_entries ] && rounds=25
 	: >"$tmp/in"
 	: >"$tmp/want20"
-	for i in $(seq 1 21); do
+	for i in $(seq 1 "$rounds"); do
 		printf 'F%s Mod%s Workspace%s\n' "$i" "$i" "$i" >>"$tmp/in"
 		[ "$i" -le 20 ] && printf 'KeyToGrab(F%s), WithModifier(Mod%s), WithAction(Workspace%s)\n' \
 			"$i" "$i" "$i" >>"$tmp/want20"
 	done
+	[ "$case" = twenty_entries_and_q ] && printf 'q\n' >>"$tmp/in"
 	tool HOME="$home"
 	expect_status 0
 	expect_out twenty_entries
-	expect_no_err
+	if [ "$case" = more_than_twenty_entries ]; then
+		expect_err_is "zorves: I take 20 entries at most; I left the rest of your input unread."
+	else
+		expect_no_err
+	fi
 	cmp -s "$tmp/want20" "$rcfile" || fail "rc file is not the 20 lines"
 	;;
 percent_signs)
@@ -299,7 +308,7 @@ home_119 | home_120)
 	else
 		expect_status 255
 		expect_no_out
-		expect_err_is "zorves: your home path is too long for me; I can take 119 characters at most."
+		expect_err_is "zorves: your home path is too long for me; I can take 119 bytes at most."
 		expect_no_rcfile
 	fi
 	;;
@@ -317,7 +326,11 @@ missing_directory)
 	# Nothing follows the quit message on stdout.
 	sed "s|@HOME@|$home/gone|g; \$d" "$golden/one_entry.out" >"$tmp/want"
 	cmp -s "$tmp/want" "$tmp/out" || fail "stdout: $(tail -2 "$tmp/out")"
-	expect_err "Can't open menufile ($home/gone/.zorvesrc) for writing. Can't really do a whole lot here, gorbley."
+	# Warned before the banner; refused at the end, as ever.
+	printf '%s\n' \
+		"zorves: I can't write $home/gone/.zorvesrc now (No such file or directory), so your answers would be lost; quit with q and fix that first." \
+		"zorves: Can't open menufile ($home/gone/.zorvesrc) for writing. Can't really do a whole lot here, gorbley." |
+		cmp -s - "$tmp/err" || fail "stderr: $(cat "$tmp/err")"
 	[ ! -e "$home/gone" ] || fail "directory was made"
 	;;
 missing_directory_nothing_recorded)
@@ -325,14 +338,17 @@ missing_directory_nothing_recorded)
 	tool HOME="$home/gone"
 	expect_status 1
 	expect_out quit_at_once "$home/gone"
-	expect_no_err
+	expect_err_is "zorves: I can't write $home/gone/.zorvesrc now (No such file or directory), so your answers would be lost; quit with q and fix that first."
 	;;
 directory_at_path)
 	mkdir "$rcfile"
 	input 'Up Control NextWorkspace q\n'
 	tool HOME="$home"
 	expect_status 255
-	expect_err "Can't open menufile ($rcfile) for writing."
+	[ "$(grep -c '^zorves: ' "$tmp/err")" -eq 2 ] || fail "stderr: $(cat "$tmp/err")"
+	grep -qxF "zorves: I can't write $rcfile now (Is a directory), so your answers would be lost; quit with q and fix that first." "$tmp/err" ||
+		fail "no warning: $(cat "$tmp/err")"
+	grep -qF "Can't open menufile ($rcfile) for writing." "$tmp/err" || fail "stderr: $(cat "$tmp/err")"
 	;;
 full_disk)
 	ln -s /dev/full "$rcfile"
@@ -416,12 +432,15 @@ os.execv(sys.argv[1], sys.argv[1:])' "$bin" >"$tmp/out" 2>"$tmp/err"
 control_bytes)
 	# An arrow key's escape sequence and a stray DEL are refused, with
 	# nothing of them echoed; the next words answer the same prompts.
-	input '\033[A Up Con\177trol Control NextWorkspace q\n'
+	# Each prompt says what to type instead.
+	input '\033[A Up Con\177trol Control Next\033[BWorkspace NextWorkspace q\n'
 	tool HOME="$home"
 	expect_status 0
-	[ "$(grep -c "^zorves: that word holds a control character; type the key's name, such as Up.\$" "$tmp/err")" -eq 2 ] ||
-		fail "stderr: $(cat -A "$tmp/err")"
-	[ "$(wc -l <"$tmp/err")" -eq 2 ] || fail "stderr: $(cat -A "$tmp/err")"
+	printf '%s\n' \
+		"zorves: that word holds a control character; type the key's name, such as Up." \
+		"zorves: that word holds a control character; type the modifier's name, such as Control." \
+		"zorves: that word holds a control character; type the action's name, such as Raise." |
+		cmp -s - "$tmp/err" || fail "stderr: $(cat -A "$tmp/err")"
 	expect_rcfile "$up"
 	;;
 fifo_at_path)
@@ -711,6 +730,43 @@ os.execv(sys.argv[1], sys.argv[1:])' "$bin" <"$tmp/in" 2>"$tmp/err"
 	expect_status 255
 	expect_err_is "zorves: I couldn't write to my standard output ($reason); I wrote nothing, sorry."
 	expect_rcfile 'OLD\n'
+	;;
+stdout_reader_left)
+	# An ordinary pipeline whose reader has gone (zorves-setup | head -1):
+	# SIGPIPE, at its default, ends the tool with no message.
+	need_python
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	env HOME="$home" "$ZORVES_PYTHON" -c '
+import os, signal, sys
+r, w = os.pipe()
+os.close(r)
+os.dup2(w, 1)
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+os.execv(sys.argv[1], sys.argv[1:])' "$bin" <"$tmp/in" 2>"$tmp/err"
+	status=$?
+	expect_status 141
+	expect_no_err
+	expect_rcfile 'OLD\n'
+	;;
+both_streams_are_rcfile)
+	# zorves-setup >> ~/.zorvesrc 2>&1: no message can go anywhere but
+	# into the file, so none is written; the status tells.
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	env HOME="$home" "$bin" <"$tmp/in" >>"$rcfile" 2>&1
+	status=$?
+	expect_status 255
+	expect_rcfile 'OLD\n'
+	;;
+last_word_ended_by_end_of_input)
+	# A piped file whose last line has no newline: its last word is an
+	# answer, and completes the round.
+	input 'Up Control NextWorkspace'
+	tool HOME="$home"
+	expect_status 0
+	expect_no_err
+	expect_rcfile "$up"
 	;;
 stderr_closed)
 	# Started with standard error closed, the tool must not keep the rc
@@ -1034,6 +1090,42 @@ kill_between_calls)
 	done
 	echo "$runs runs, $killed killed inside the write phase"
 	[ "$killed" -gt 40 ] || fail "only $killed runs were killed"
+	;;
+unwritable_no_permission | small_disk_read_only | ext2_immutable_file)
+	# The file cannot be written now: the user hears it before the first
+	# question, and can quit at once.
+	input 'q\n'
+	run_as=""
+	case $case in
+	unwritable_no_permission)
+		reason="Permission denied"
+		chmod 0555 "$home"
+		if [ "$(id -u)" -eq 0 ]; then
+			command -v setpriv >/dev/null || skip "setpriv (util-linux) is missing"
+			chmod 0755 "$tmp"
+			run_as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+		fi
+		;;
+	small_disk_read_only)
+		reason="Read-only file system"
+		small_disk
+		printf 'OLD\n' >"$rcfile"
+		mount -o remount,ro "$home" || skip "cannot remount read-only"
+		;;
+	ext2_immutable_file)
+		reason="Operation not permitted"
+		ext2_disk
+		printf 'OLD\n' >"$rcfile"
+		chattr +i "$rcfile" || skip "chattr cannot set the immutable flag"
+		trap 'chattr -i "$rcfile"; umount "$home"; rm -rf "$tmp"' EXIT
+		;;
+	esac
+	env HOME="$home" $run_as "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	status=$?
+	expect_status 1
+	expect_out quit_at_once
+	expect_err_is "zorves: I can't write $rcfile now ($reason), so your answers would be lost; quit with q and fix that first."
+	[ ! -e "$rcfile" ] || expect_rcfile 'OLD\n'
 	;;
 *)
 	fail "no such case"

@@ -6,7 +6,8 @@ what shows on the screen: the empty line above each separator, each
 answer echoed on its prompt's line, three words on one line answering
 three prompts, and Ctrl-D at the modifier prompt ending the dialogue on a
 fresh line with the earlier entries written. (pipe_test.py checks the
-same over pipes, with no pexpect.)
+same over pipes, with no pexpect.) Rounds pasted beyond the twenty that
+the tool takes are thrown away, never left to the shell.
 """
 
 import os
@@ -100,10 +101,36 @@ def test_quit_at_once(binary, home):
         raise AssertionError("an rc file was written")
 
 
+def test_surplus_pasted_is_not_left_to_the_shell(binary, home):
+    """25 rounds pasted at once: the tool takes 20, says so, and throws the
+    rest away, so that the shell that started it does not run them."""
+    env = {"HOME": home, "TERM": "dumb", "PATH": os.environ.get("PATH", "")}
+    shell = ('"$1"; echo "status $?"; '
+             'if read -t 1 line; then echo "shell got: $line"; '
+             'else echo "shell got nothing"; fi')
+    child = pexpect.spawn("bash", ["--norc", "--noprofile", "-c", shell, "_",
+                                   binary], env=env, encoding="utf-8",
+                          timeout=10)
+    child.expect_exact(SEPARATOR + KEY)
+    child.send("".join("F%d Mod%d Workspace%d\n" % (i, i, i)
+                       for i in range(1, 26)))
+    child.expect_exact("zorves: I take 20 entries at most; I left the rest "
+                       "of your input unread.\r\n")
+    child.expect_exact("status 0\r\n")
+    child.expect_exact("shell got nothing\r\n")
+    expect_end(child, 0)
+    with open(os.path.join(home, ".zorvesrc"), encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    if len(lines) != 20 or lines[-1] != (
+            "KeyToGrab(F20), WithModifier(Mod20), WithAction(Workspace20)"):
+        raise AssertionError("rc file holds %r" % lines[-3:])
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     failed = 0
-    tests = [test_session_ended_by_ctrl_d, test_quit_at_once]
+    tests = [test_session_ended_by_ctrl_d, test_quit_at_once,
+             test_surplus_pasted_is_not_left_to_the_shell]
     for test in tests:
         with tempfile.TemporaryDirectory() as home:
             try:
