@@ -1,6 +1,5 @@
 # Packaging. In the build tree, cpack -G DEB makes the Debian package, and
-# the package_source target (cpack --config CPackSourceConfig.cmake) the
-# source tarball, zorves-setup-VERSION.tar.gz.
+# the dist target the source tarball, zorves-setup-VERSION.tar.gz.
 
 set(CPACK_PACKAGE_NAME zorves-setup)
 set(CPACK_PACKAGE_VENDOR "zorves-setup developers")
@@ -36,12 +35,18 @@ set(CPACK_ZORVES_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_ZORVES_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 set(CPACK_ZORVES_STRIP ${CMAKE_STRIP})
 
-# The source tarball: the files that git tracks, made the same to the byte
-# every time by a script of ours (SourceTarball.cmake), which CPack runs
-# through its External generator.
-set(CPACK_SOURCE_GENERATOR External)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION})
-set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/SourceTarball.cmake)
-set(CPACK_ZORVES_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+# The source tarball is the dist target's: git archive of HEAD. CPack's
+# own source package (package_source) would take the work tree as it is,
+# build trees and all, so its configuration is written where nothing
+# looks for it, and that target is not made.
+set(CPACK_SOURCE_OUTPUT_CONFIG_FILE
+  ${PROJECT_BINARY_DIR}/CPackSourceConfig.unused.cmake)
+add_custom_target(dist
+  COMMAND ${CMAKE_COMMAND}
+    -D ZORVES_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+    -D ZORVES_NAME=${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}
+    -D ZORVES_TARBALL=${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}.tar.gz
+    -P ${PROJECT_SOURCE_DIR}/cmake/Dist.cmake
+  VERBATIM)
 
 include(CPack)

@@ -906,7 +906,16 @@ any_signal_during_write)
 				-e inject=write,pwrite64,pwritev:delay_exit=1500000:when=1
 			printf 'OLD\n' >"$tmp/want"
 		fi
-		sleep 0.3
+		# Once the held write has put its bytes in: the new lines, or the
+		# newlines beyond the old end.
+		if [ "$phase" = overwrite ]; then
+			wait_for "$rcfile" "KeyToGrab("
+		else
+			for _ in $(seq 1 100); do
+				[ "$(stat -c %s "$rcfile")" -gt 4 ] && break
+				sleep 0.1
+			done
+		fi
 		kill -s "$sig" "$pid" 2>/dev/null || kill "-$sig" "$pid"
 		wait "$tracer"
 		status=$?
