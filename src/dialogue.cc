@@ -83,12 +83,25 @@ bool streamsApartFromFile(const Streams& io, const char* path) {
   return false;
 }
 
+// A framed line holds its text left-aligned in a field of 72 blanks.
+constexpr size_t kBannerField = 72;
+const char kBannerBlanks[kBannerField + 1] =
+    "                                    "
+    "                                    ";
+
+// Frames each text by copying it and the blanks after it: no format to
+// interpret, which is most of what printing the banner would cost.
 void writeBanner(FILE* out) {
   for (const char* text : kBanner) {
-    if (text[0] == '\0')
+    size_t length = strnlen(text, kBannerField);
+    if (length == 0) {
       fputs("\n", out);
-    else
-      fprintf(out, "-[ %-72s ]-\n", text);
+      continue;
+    }
+    fputs("-[ ", out);
+    fwrite(text, 1, length, out);
+    fwrite(kBannerBlanks, 1, kBannerField - length, out);
+    fputs(" ]-\n", out);
   }
 }
 

@@ -31,21 +31,19 @@ void add(Pieces* pieces, const char* bytes, std::size_t size) {
   pieces->size += size;
 }
 
-// Drops the first |done| bytes of |pieces|.
+// Drops the first |done| bytes of |pieces|: the pieces written whole,
+// and the start of the one written in part.
 void consume(Pieces* pieces, std::size_t done) {
-  int first = 0;
-  while (first < pieces->count && done >= pieces->piece[first].iov_len) {
-    done -= pieces->piece[first].iov_len;
-    ++first;
+  while (pieces->first < pieces->count &&
+         done >= pieces->piece[pieces->first].iov_len) {
+    done -= pieces->piece[pieces->first].iov_len;
+    ++pieces->first;
   }
-  if (first < pieces->count) {
-    pieces->piece[first].iov_base =
-        static_cast<char*>(pieces->piece[first].iov_base) + done;
-    pieces->piece[first].iov_len -= done;
+  if (pieces->first < pieces->count) {
+    struct iovec& part = pieces->piece[pieces->first];
+    part.iov_base = static_cast<char*>(part.iov_base) + done;
+    part.iov_len -= done;
   }
-  std::copy(pieces->piece + first, pieces->piece + pieces->count,
-            pieces->piece);
-  pieces->count -= first;
 }
 
 }  // namespace
@@ -53,6 +51,7 @@ void consume(Pieces* pieces, std::size_t done) {
 bool textThenNewlines(const char* text, std::size_t size, std::size_t newlines,
                       Pieces* pieces) {
   pieces->count = 0;
+  pieces->first = 0;
   pieces->size = 0;
   if (newlines > kMaxNewlinesInOneCall)
     return false;
@@ -66,9 +65,11 @@ bool textThenNewlines(const char* text, std::size_t size, std::size_t newlines,
 std::size_t writeAll(int fd, Pieces* pieces, off_t at) {
   std::size_t done = 0;
   while (done < pieces->size) {
-    ssize_t n = at < 0 ? writev(fd, pieces->piece, pieces->count)
-                       : pwritev(fd, pieces->piece, pieces->count,
-                                 at + static_cast<off_t>(done));
+    const struct iovec* rest = pieces->piece + pieces->first;
+    int count = pieces->count - pieces->first;
+    ssize_t n = at < 0
+                    ? writev(fd, rest, count)
+                    : pwritev(fd, rest, count, at + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0) {

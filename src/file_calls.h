@@ -16,6 +16,7 @@
 struct Pieces {
   struct iovec piece[IOV_MAX];
   int count;
+  int first;         // the first piece not yet written whole
   std::size_t size;  // bytes in all
 };
 

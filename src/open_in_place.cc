@@ -25,6 +25,13 @@ int openRetrying(const char* path, int flags) {
   return fd;
 }
 
+// Copies |path| to |name|, cut to fit with its NUL.
+void copyName(char (&name)[PATH_MAX], const char* path) {
+  size_t length = strnlen(path, sizeof name - 1);
+  memcpy(name, path, length);
+  name[length] = '\0';
+}
+
 // Replaces |name|, a symbolic link, by |target|, what it holds: a
 // relative target is taken from the link's own directory.
 bool followLink(char (&name)[PATH_MAX], const char* target) {
@@ -46,7 +53,7 @@ bool followLink(char (&name)[PATH_MAX], const char* target) {
 // the file it names is made, link after link, so that the run knows what
 // it made and can take it away again.
 int createInPlace(const char* path, InPlaceFile* file) {
-  strncpy(file->name, path, sizeof file->name - 1);
+  copyName(file->name, path);
   for (int links = 0; links <= kMaxLinks; ++links) {
     int fd = openRetrying(file->name, kOpenFlags | O_CREAT | O_EXCL);
     if (fd >= 0) {
@@ -76,8 +83,7 @@ int createInPlace(const char* path, InPlaceFile* file) {
 
 // Puts the directory part of |name| in |directory|: "." when it has none.
 void directoryOf(const char* name, char (&directory)[PATH_MAX]) {
-  strncpy(directory, name, sizeof directory - 1);
-  directory[sizeof directory - 1] = '\0';
+  copyName(directory, name);
   char* slash = strrchr(directory, '/');
   if (slash == nullptr)
     strcpy(directory, ".");

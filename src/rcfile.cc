@@ -162,7 +162,9 @@ bool openLocked(const char* path, InPlaceFile* file, FILE* out,
     *outcome = kept(errno, Failure::kOpen);
     return false;
   }
-  fprintf(out, "opened file ->%s<- for writing successfully.\n", path);
+  fputs("opened file ->", out);
+  fputs(path, out);
+  fputs("<- for writing successfully.\n", out);
   // A reader that went away must fail the run while the file is still
   // the old one, never after the new one is in place.
   if (!flushed(out)) {

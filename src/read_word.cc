@@ -48,6 +48,12 @@ int afterEof(FILE* in) {
   }
 }
 
+// Whether |ch| ends a word: most bytes of a word are above the blank, and
+// are told so by one comparison.
+inline bool endsWord(int ch) {
+  return ch <= ' ' && isWordSpace(ch);
+}
+
 // The next byte of |in|, or EOF as afterEof says. The tool has one
 // thread, so the stream needs no locking.
 inline int nextByte(FILE* in) {
@@ -61,19 +67,19 @@ WordStatus readWord(FILE* in, char* word, size_t size) {
   memset(word, 0, size);
   errno = 0;  // so that a failed read with no reason can be told apart
   int ch = nextByte(in);
-  while (isWordSpace(ch))
+  while (endsWord(ch))
     ch = nextByte(in);
   if (ch == EOF)
     return ferror(in) != 0 ? WordStatus::kError : WordStatus::kEnd;
 
   // Keep what fits; read the rest of a longer word only to pass over it.
-  // |len| stops counting at |size|, which means too long.
+  // |len| stops counting at |size|, which means too long. A NUL or a
+  // control byte is only noted here, and told apart below: most words
+  // have neither.
   size_t len = 0;
-  bool hasNul = false;
-  bool hasControl = false;
-  for (; ch != EOF && !isWordSpace(ch); ch = nextByte(in)) {
-    hasNul = hasNul || ch == '\0';
-    hasControl = hasControl || isControl(ch);
+  bool unusual = false;
+  for (; ch != EOF && !endsWord(ch); ch = nextByte(in)) {
+    unusual = unusual || isControl(ch) || ch == '\0';
     if (len < size - 1)
       word[len] = static_cast<char>(ch);
     if (len < size)
@@ -86,9 +92,10 @@ WordStatus readWord(FILE* in, char* word, size_t size) {
     ungetc(ch, in);
   if (len == size)
     return WordStatus::kTooLong;
-  if (hasNul)
-    return WordStatus::kHasNul;
-  return hasControl ? WordStatus::kHasControl : WordStatus::kOk;
+  if (!unusual)
+    return WordStatus::kOk;
+  return memchr(word, '\0', len) != nullptr ? WordStatus::kHasNul
+                                            : WordStatus::kHasControl;
 }
 
 int waitingByte(FILE* in) {

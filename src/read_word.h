@@ -30,7 +30,7 @@ inline bool isWordSpace(int ch) {
 inline bool isControl(int ch) {
   constexpr int kFirstPrintable = 0x20;  // the blank
   constexpr int kDelete = 0x7f;
-  return (ch > 0 && ch < kFirstPrintable && !isWordSpace(ch)) || ch == kDelete;
+  return (ch < kFirstPrintable && ch > 0 && !isWordSpace(ch)) || ch == kDelete;
 }
 
 // Reads one whitespace-delimited word from |in| into |word|, which holds

@@ -10,6 +10,7 @@ same over pipes, with no pexpect.) Rounds pasted beyond the twenty that
 the tool takes are thrown away, never left to the shell.
 """
 
+import io
 import os
 import sys
 import tempfile
@@ -126,11 +127,67 @@ def test_surplus_pasted_is_not_left_to_the_shell(binary, home):
         raise AssertionError("rc file holds %r" % lines[-3:])
 
 
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                      "README.md")
+
+
+def readme_session():
+    """The session shown in the README: the lines of its first console
+    block, split into runs of lines at each [...] that stands for lines
+    left out."""
+    with open(README, encoding="utf-8") as f:
+        text = f.read()
+    block = text.split("```console\n", 1)[1].split("```", 1)[0]
+    runs = [[]]
+    for line in block.splitlines():
+        if line == "[...]":
+            runs.append([])
+        else:
+            runs[-1].append(line)
+    return runs
+
+
+def test_readme_shows_a_real_session(binary, home):
+    """Each run of lines that the README shows stands, in order, on the
+    terminal of a real run; its first line starts the run, its last ends
+    the file. Trailing blanks are not compared: the README cannot keep
+    them."""
+    runs = [[line.rstrip() for line in run] for run in readme_session()]
+    child = spawn(binary, home)
+    child.logfile_read = io.StringIO()
+    child.expect_exact(SEPARATOR + KEY)
+    child.sendline("Up")
+    child.expect_exact(MODIFIER)
+    child.sendline("Control")
+    child.expect_exact(ACTION_END)
+    child.sendline("NextWorkspace")
+    child.expect_exact(SEPARATOR + KEY)
+    child.sendline("q")
+    expect_end(child, 0)
+    shown = child.logfile_read.getvalue().replace(home, "/home/ann")
+    with open(os.path.join(home, ".zorvesrc"), encoding="utf-8") as f:
+        rcfile = f.read()
+    lines = ["$ zorves-setup"] + shown.split("\r\n")[:-1]
+    lines += ["$ cat ~/.zorvesrc"] + rcfile.split("\n")[:-1]
+    lines = [line.rstrip() for line in lines]
+    at = 0
+    for number, run in enumerate(runs):
+        found = next((i for i in range(at, len(lines) - len(run) + 1)
+                      if lines[i:i + len(run)] == run), None)
+        if found is None or (number == 0 and found != 0):
+            raise AssertionError("no run shows %r" % run[:2])
+        at = found + len(run)
+    if at != len(lines):
+        raise AssertionError("the run goes on after the README stops: %r"
+                             % lines[at:at + 2])
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     failed = 0
     tests = [test_session_ended_by_ctrl_d, test_quit_at_once,
-             test_surplus_pasted_is_not_left_to_the_shell]
+             test_surplus_pasted_is_not_left_to_the_shell,
+             test_readme_shows_a_real_session]
     for test in tests:
         with tempfile.TemporaryDirectory() as home:
             try:
