@@ -86,7 +86,7 @@ void directoryOf(const char* name, char (&directory)[PATH_MAX]) {
   copyName(directory, name);
   char* slash = strrchr(directory, '/');
   if (slash == nullptr)
-    strcpy(directory, ".");
+    copyName(directory, ".");
   else
     slash[slash == directory ? 1 : 0] = '\0';
 }
