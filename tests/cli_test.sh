@@ -214,6 +214,21 @@ held_write() {
 	pid=$(cat "/proc/$tracer/task/$tracer/children")
 }
 
+# into_broken_pipe ACTION: runs the tool on $tmp/in with its standard
+# output a pipe whose reader has gone, and SIGPIPE's action ACTION
+# (SIG_IGN or SIG_DFL).
+into_broken_pipe() {
+	need_python
+	env HOME="$home" "$ZORVES_PYTHON" -c '
+import os, signal, sys
+r, w = os.pipe()
+os.close(r)
+os.dup2(w, 1)
+signal.signal(signal.SIGPIPE, getattr(signal, sys.argv[1]))
+os.execv(sys.argv[2], sys.argv[2:])' "$1" "$bin" <"$tmp/in" 2>"$tmp/err"
+	status=$?
+}
+
 # Old lines that no piece of a new line, nor a piece of them, can pass
 # for: a file cut in the middle of a line shows.
 old_lines() {
@@ -715,16 +730,8 @@ stdout_full | stdout_closed | stdout_broken_pipe)
 		;;
 	stdout_broken_pipe)
 		# A pipe with no reader, and SIGPIPE ignored, as a parent may set.
-		need_python
 		reason="Broken pipe"
-		env HOME="$home" "$ZORVES_PYTHON" -c '
-import os, signal, sys
-r, w = os.pipe()
-os.close(r)
-os.dup2(w, 1)
-signal.signal(signal.SIGPIPE, signal.SIG_IGN)
-os.execv(sys.argv[1], sys.argv[1:])' "$bin" <"$tmp/in" 2>"$tmp/err"
-		status=$?
+		into_broken_pipe SIG_IGN
 		;;
 	esac
 	expect_status 255
@@ -734,17 +741,9 @@ os.execv(sys.argv[1], sys.argv[1:])' "$bin" <"$tmp/in" 2>"$tmp/err"
 stdout_reader_left)
 	# An ordinary pipeline whose reader has gone (zorves-setup | head -1):
 	# SIGPIPE, at its default, ends the tool with no message.
-	need_python
 	printf 'OLD\n' >"$rcfile"
 	input "$two_in"
-	env HOME="$home" "$ZORVES_PYTHON" -c '
-import os, signal, sys
-r, w = os.pipe()
-os.close(r)
-os.dup2(w, 1)
-signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-os.execv(sys.argv[1], sys.argv[1:])' "$bin" <"$tmp/in" 2>"$tmp/err"
-	status=$?
+	into_broken_pipe SIG_DFL
 	expect_status 141
 	expect_no_err
 	expect_rcfile 'OLD\n'
