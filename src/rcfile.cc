@@ -58,8 +58,10 @@ Outcome giveBack(int fd, size_t old, int reason, bool added) {
 // says whether the file grew.
 int makeRoom(int fd, size_t size, size_t old, bool* added) {
   int reason = reserve(fd, size);
-  if (!cannotReserve(reason) || size <= old)
-    return cannotReserve(reason) ? 0 : reason;
+  if (!cannotReserve(reason))
+    return reason;
+  if (size <= old)
+    return 0;
   *added = true;
   Pieces newlines;
   textThenNewlines(nullptr, 0, size - old, &newlines);
