@@ -14,10 +14,8 @@ namespace {
 // How often the path is opened and locked in all.
 constexpr int kOpenTries = 3;
 
-enum class Names { kSame, kChanged, kFailed };
+}  // namespace
 
-// Whether |path|, symbolic links followed as by the open, still names
-// |file|. Failing, errno says why.
 Names stillNames(const char* path, const InPlaceFile& file) {
   struct stat named;
   if (stat(path, &named) != 0)
@@ -26,8 +24,6 @@ Names stillNames(const char* path, const InPlaceFile& file) {
   bool same = named.st_dev == file.dev && named.st_ino == file.ino;
   return same ? Names::kSame : Names::kChanged;
 }
-
-}  // namespace
 
 Lock lockFile(int fd, const sigset_t& before, LockWait wait) {
   const struct timespec pause = {0, wait.pauseNanoseconds};

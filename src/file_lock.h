@@ -35,6 +35,13 @@ enum class Lock {
 // the mask to give back) stops the wait at once.
 Lock lockFile(int fd, const sigset_t& before, LockWait wait = kLockWait);
 
+enum class Names { kSame, kChanged, kFailed };
+
+// Whether |path|, symbolic links followed as by the open, still names
+// |file|. Failing, errno says why. A program that renames a file over
+// the path without asking for the lock can do it at any moment.
+Names stillNames(const char* path, const InPlaceFile& file);
+
 // Takes the lock of |file|, which openInPlace opened at |path|. When by
 // then the path names another file, or none (an editor saved by renaming
 // a new file over it; a run removed the file it had made), the lock is

@@ -221,7 +221,14 @@ Outcome writeHeld(const char* path, const Text& text, FILE* out,
     outcome = fill(file.fd, text, before);
   if (file.fd < 0)
     return outcome;
-  return letGo(file, outcome);
+  outcome = letGo(file, outcome);
+  // The lock keeps out other runs, not a program that renames its own
+  // file over the path without asking for it. Success means that the
+  // path names the file that holds the lines, when the run ends. (A stat
+  // that fails cannot tell, and changes nothing.)
+  if (outcome.left == Left::kNew && stillNames(path, file) == Names::kChanged)
+    outcome.left = Left::kReplaced;
+  return outcome;
 }
 
 }  // namespace

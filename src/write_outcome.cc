@@ -55,6 +55,12 @@ void reportOutcome(FILE* err, const char* path, const Outcome& outcome,
                   "sorry.",
                   path, why);
       return;
+    case Left::kReplaced:
+      reportError(err,
+                  "%s was replaced by another program while I wrote it, so "
+                  "your entries are not in it; sorry.",
+                  path);
+      return;
     case Left::kLines:
       if (outcome.lines == 0)
         reportError(err,

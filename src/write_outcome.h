@@ -7,10 +7,13 @@
 
 // What the file holds when the run is over.
 enum class Left {
-  kNew,      // all the new lines
-  kOld,      // the old file byte for byte; no file, where there was none
-  kLines,    // the first |lines| new lines and nothing else
-  kDamaged,  // anything: a failure that could not be undone
+  kNew,       // all the new lines
+  kOld,       // the old file byte for byte; no file, where there was none
+  kLines,     // the first |lines| new lines and nothing else
+  kDamaged,   // anything: a failure that could not be undone
+  kReplaced,  // another program's file, renamed over the path while the
+              // run wrote the one it replaced: the new lines are in no
+              // file that the path names
 };
 
 // What went wrong, for the message.

@@ -1026,6 +1026,27 @@ removed_while_waiting_for_lock)
 	expect_no_err
 	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
 	;;
+renamed_while_writing)
+	# A program that does not ask for the lock renames its file over the
+	# path while the run writes (room made, then held 1 s): the run must
+	# not say that the file the path names holds the lines.
+	need_strace
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace" \
+		-e trace=fallocate -e inject=fallocate:delay_exit=1000000 "$bin" \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
+	tracer=$!
+	# strace prints the call as its held exit begins.
+	wait_for "$tmp/trace" "fallocate("
+	printf 'EDITED\n' >"$home/saved"
+	mv "$home/saved" "$rcfile"
+	wait "$tracer"
+	status=$?
+	expect_status 255
+	expect_err_is "zorves: $rcfile was replaced by another program while I wrote it, so your entries are not in it; sorry."
+	expect_rcfile 'EDITED\n'
+	;;
 kept_changing)
 	# Each time the run holds the lock, the path names another file: it
 	# gives up after a few tries and leaves the file to whoever writes it.
