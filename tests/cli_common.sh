@@ -1,0 +1,354 @@
+# Shared by the end-to-end scripts (*_test.sh beside this file), which
+# source it after naming their cases:
+#
+#   SCRIPT BINARY GOLDEN_DIR CASE   runs one case
+#   SCRIPT --list                   prints the script's cases, one a line
+#
+# A script names its cases in $cases and defines each as a function
+# case_NAME. A name listed but not defined, or a case_ function defined
+# but not listed, makes --list (and so CMake's configure) fail: no case
+# can drop out of the suite unseen.
+#
+# Each case runs the binary as a user would, with input from a file, and
+# checks the exact standard output (against a golden transcript where one
+# fits), standard error, the exit status and the bytes of ~/.zorvesrc.
+# The transcripts name the rcfile as @HOME@/.zorvesrc.
+#
+# A case that needs what this machine lacks (strace, python3, root for a
+# small file system) is skipped with status 77; with ZORVES_TEST_STRICT=1,
+# as CI sets it, a skip is a failure instead. Cases that mount (named
+# small_disk_* or ext2_*) do it in a mount namespace of their own, so that
+# nothing stays mounted on the host even if the case is killed. python3,
+# where found, is $ZORVES_PYTHON.
+#
+# The variables and helpers here serve the scripts that source it.
+# shellcheck shell=sh disable=SC2034
+
+case=
+
+set -u
+
+fail() {
+	echo "FAIL: $case: $*" >&2
+	exit 1
+}
+
+# skip WHY: the case cannot run on this machine.
+skip() {
+	[ "${ZORVES_TEST_STRICT:-0}" = 0 ] || fail "$1"
+	echo "SKIP: $case: $1"
+	exit 77
+}
+
+# defined_cases: the case_ functions that the script defines, by its text;
+# loose on purpose, so that a name no case may have shows up too.
+defined_cases() {
+	sed -n 's/^[[:space:]]*case_\([^[:space:](]*\)[[:space:]]*().*/\1/p' "$0"
+}
+
+# check_cases: every listed case is defined, once; every defined one listed.
+check_cases() {
+	bad=0
+	for c in $case_list; do
+		command -v "case_$c" >/dev/null ||
+			{ echo "$0: case $c is listed but not defined" >&2; bad=1; }
+		[ "$(echo "$case_list" | grep -cxF -- "$c")" -eq 1 ] ||
+			{ echo "$0: case $c is listed more than once" >&2; bad=1; }
+	done
+	for c in $(defined_cases); do
+		echo "$case_list" | grep -qxF -- "$c" ||
+			{ echo "$0: case $c is defined but not listed" >&2; bad=1; }
+	done
+	return "$bad"
+}
+
+# cli_main CASES ARGS...: what the script does with its command line; the
+# script calls it last, once its cases are defined. CASES names them.
+cli_main() {
+	case_list=$(printf '%s\n' "$1" | tr -s '[:space:]' '\n' | grep -v '^$')
+	shift
+	case=${3:-}
+	if [ "${1:-}" = --list ]; then
+		check_cases || exit 1
+		echo "$case_list"
+		exit 0
+	fi
+	[ $# -eq 3 ] || { echo "usage: $0 BINARY GOLDEN_DIR CASE | --list" >&2; exit 2; }
+	bin=$1
+	golden=$2
+	check_cases || exit 1
+	echo "$case_list" | grep -qxF -- "$case" || fail "no such case"
+
+	# The cases that mount a file system run again inside unshare -m:
+	# the mounts die with the namespace, whatever becomes of the case.
+	case $case in
+	small_disk_* | ext2_*)
+		[ "$(id -u)" -eq 0 ] || skip "mounting a small file system needs root"
+		if [ -z "${ZORVES_PRIVATE_MOUNTS:-}" ]; then
+			unshare -m --propagation private true 2>/dev/null ||
+				skip "cannot make a private mount namespace (unshare -m)"
+			ZORVES_PRIVATE_MOUNTS=1 exec unshare -m --propagation private \
+				sh "$0" "$@"
+		fi
+		;;
+	esac
+
+	tmp=$(mktemp -d) || exit 1
+	trap 'rm -rf "$tmp"' EXIT
+	home=$tmp/home
+	mkdir "$home" || exit 1
+	rcfile=$home/.zorvesrc
+
+	# A case that returns has passed.
+	"case_$case"
+	exit 0
+}
+
+# tool ENV-ARGS... : runs the binary through env(1) on $tmp/in.
+tool() {
+	env "$@" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	status=$?
+}
+
+# input FORMAT [ARGS]: the tool's input is what printf makes of them.
+input() {
+	# shellcheck disable=SC2059 # the format is the case's own
+	printf "$@" >"$tmp/in"
+}
+
+expect_status() {
+	[ "$status" -eq "$1" ] || fail "exit status $status, wanted $1"
+}
+
+# expect_out GOLDEN [HOME]: stdout is the transcript, byte for byte.
+expect_out() {
+	sed "s|@HOME@|${2:-$home}|g" "$golden/$1.out" >"$tmp/want"
+	cmp -s "$tmp/want" "$tmp/out" ||
+		fail "stdout differs from $1.out: $(diff "$tmp/want" "$tmp/out" | head -20)"
+}
+
+expect_no_out() {
+	[ ! -s "$tmp/out" ] || fail "stdout not empty: $(head -c 300 "$tmp/out")"
+}
+
+expect_no_err() {
+	[ ! -s "$tmp/err" ] || fail "stderr not empty: $(cat "$tmp/err")"
+}
+
+# expect_err TEXT: stderr is one line that begins "zorves: " and holds TEXT.
+expect_err() {
+	[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "stderr not one line: $(cat "$tmp/err")"
+	grep -q '^zorves: ' "$tmp/err" || fail "stderr lacks 'zorves: ': $(cat "$tmp/err")"
+	grep -qF -- "$1" "$tmp/err" || fail "stderr lacks '$1': $(cat "$tmp/err")"
+}
+
+# expect_err_is TEXT: stderr is exactly the line TEXT.
+expect_err_is() {
+	printf '%s\n' "$1" >"$tmp/want"
+	cmp -s "$tmp/want" "$tmp/err" || fail "stderr: $(cat "$tmp/err")"
+}
+
+# expect_rcfile FORMAT [ARGS]: the rc file holds exactly what printf makes.
+expect_rcfile() {
+	# shellcheck disable=SC2059 # the format is the case's own
+	printf "$@" >"$tmp/want"
+	cmp -s "$tmp/want" "$rcfile" || fail "rc file: $(head -5 "$rcfile" 2>&1)"
+}
+
+expect_no_rcfile() {
+	if [ -e "$rcfile" ] || [ -L "$rcfile" ]; then
+		fail "rc file was made"
+	fi
+}
+
+need_strace() {
+	strace -o /dev/null true 2>/dev/null || skip "strace cannot run here"
+}
+
+need_python() {
+	[ -n "${ZORVES_PYTHON:-}" ] || skip "python3 is missing"
+}
+
+# strace_tool [--background] TRACE STRACE-ARGS...: runs the tool under
+# strace, its trace in TRACE, with HOME=$home and the caller's
+# redirections; sets $status (strace's, which is the tool's). In the
+# background, $tracer is strace's pid, for wait.
+strace_tool() {
+	need_strace
+	strace_bg=0
+	if [ "$1" = --background ]; then
+		strace_bg=1
+		shift
+	fi
+	strace_out=$1
+	shift
+	# LeakSanitizer cannot run under ptrace; the sanitized build would
+	# fail every traced run for that alone.
+	set -- env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$strace_out" "$@" "$bin"
+	if [ "$strace_bg" = 1 ]; then
+		# Not a subshell: one would report the signal that ends strace.
+		# Standard input goes by another descriptor, as the shell gives
+		# a background command /dev/null for its own.
+		exec 3<&0
+		"$@" <&3 3<&- &
+		exec 3<&-
+		tracer=$!
+		return 0
+	fi
+	"$@"
+	status=$?
+}
+
+# traced FILE INJECTION: like tool, with strace making a system call on
+# FILE fail, e.g. traced "$tmp/in" read:error=EIO:when=2+
+traced() {
+	strace_tool /dev/null -P "$1" -e inject="$2" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+}
+
+# tool_pid: the pid of the tool that strace ($tracer) runs, once it runs.
+tool_pid() {
+	real_bin=$(readlink -f "$bin")
+	for _ in $(seq 1 100); do
+		for p in $(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null) \
+			$(cat /proc/"$tracer"/task/*/children 2>/dev/null); do
+			for q in "$p" $(cat "/proc/$p/task/$p/children" 2>/dev/null); do
+				[ "$(readlink "/proc/$q/exe" 2>/dev/null)" = "$real_bin" ] &&
+					{ echo "$q"; return; }
+			done
+		done
+		sleep 0.1
+	done
+	fail "the tool did not start under strace"
+}
+
+# wait_for FILE TEXT: waits up to ten seconds until FILE holds TEXT.
+wait_for() {
+	for _ in $(seq 1 100); do
+		grep -qF -- "$2" "$1" 2>/dev/null && return
+		sleep 0.1
+	done
+	fail "no '$2' in $1: $(tail -c 200 "$1")"
+}
+
+# delayed_write INPUT OUT ERR: starts the tool in the background on INPUT,
+# the first write to the rc file held open for 1.5 s by strace after it
+# has put its bytes in; returns once the file shows the first new line.
+# $tracer is strace's pid.
+delayed_write() {
+	need_strace
+	strace_tool --background /dev/null -P "$rcfile" \
+		-e inject=write,writev:delay_exit=1500000:when=1 <"$1" >"$2" 2>"$3"
+	wait_for "$rcfile" "KeyToGrab("
+}
+
+# held_write INPUT OUT ERR STRACE-ARGS...: starts the tool in the
+# background on INPUT under strace with STRACE-ARGS (which hold a call of
+# the write phase open); $tracer is strace's pid, $pid the tool's once
+# it has started.
+held_write() {
+	need_strace
+	held_in=$1
+	held_out=$2
+	held_err=$3
+	shift 3
+	strace_tool --background /dev/null -P "$rcfile" "$@" \
+		<"$held_in" >"$held_out" 2>"$held_err"
+	wait_for "$held_out" "opened file ->"
+	pid=$(tool_pid)
+}
+
+# into_broken_pipe ACTION: runs the tool on $tmp/in with its standard
+# output a pipe whose reader has gone, and SIGPIPE's action ACTION
+# (SIG_IGN or SIG_DFL).
+into_broken_pipe() {
+	need_python
+	env HOME="$home" "$ZORVES_PYTHON" -c '
+import os, signal, sys
+r, w = os.pipe()
+os.close(r)
+os.dup2(w, 1)
+signal.signal(signal.SIGPIPE, getattr(signal, sys.argv[1]))
+os.execv(sys.argv[2], sys.argv[2:])' "$1" "$bin" <"$tmp/in" 2>"$tmp/err"
+	status=$?
+}
+
+# small_disk: a tmpfs of two pages at $home, torn down on exit.
+small_disk() {
+	[ -n "${ZORVES_PRIVATE_MOUNTS:-}" ] ||
+		fail "a case that mounts must be named small_disk_* or ext2_*"
+	mount -t tmpfs -o size=8k,mode=0755 zorves-test "$home" ||
+		skip "cannot mount a tmpfs here"
+	trap 'umount "$home"; rm -rf "$tmp"' EXIT
+}
+
+# ext2_disk: an ext2 file system of 2 MiB in 1 KiB blocks at $home, on a
+# loop device: a file system that cannot reserve room (no fallocate).
+ext2_disk() {
+	[ -n "${ZORVES_PRIVATE_MOUNTS:-}" ] ||
+		fail "a case that mounts must be named small_disk_* or ext2_*"
+	command -v mkfs.ext2 >/dev/null || skip "mkfs.ext2 (e2fsprogs) is missing"
+	if ! truncate -s 2M "$tmp/ext2.img" ||
+		! mkfs.ext2 -q -F -m 0 -b 1024 "$tmp/ext2.img"; then
+		fail "mkfs.ext2"
+	fi
+	mount -o loop "$tmp/ext2.img" "$home" || skip "cannot mount a loop device here"
+	trap 'umount "$home"; rm -rf "$tmp"' EXIT
+}
+
+# free_blocks: the blocks free on the file system at $home.
+free_blocks() {
+	stat -f -c %f "$home"
+}
+
+# fill_disk: takes every free block of the small disk.
+fill_disk() {
+	dd if=/dev/zero of="$home/filler" bs=1k 2>/dev/null
+	[ "$(df -k "$home" | awk 'NR == 2 { print $4 }')" -eq 0 ] || fail "disk not full"
+}
+
+# unwritable_now REASON [RUN-AS...]: the file cannot be written now; the
+# user hears it before the first question, and can quit at once.
+unwritable_now() {
+	reason=$1
+	shift
+	input 'q\n'
+	env HOME="$home" "$@" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	status=$?
+	expect_status 1
+	expect_out quit_at_once
+	expect_err_is "zorves: I can't write $rcfile now ($reason), so your answers would be lost; quit with q and fix that first."
+	[ ! -e "$rcfile" ] || expect_rcfile 'OLD\n'
+}
+
+up='KeyToGrab(Up), WithModifier(Control), WithAction(NextWorkspace)\n'
+read_failed="zorves: I couldn't read your answer (Input/output error); I wrote nothing, sorry."
+
+# Twenty entries of three 79-character words: 5,580 bytes, more than the
+# one page that a small old file holds on a tmpfs.
+big_input() {
+	w=$(printf '%79s' '' | tr ' ' w)
+	for _ in $(seq 1 20); do
+		printf '%s %s %s\n' "$w" "$w" "$w"
+	done >"$tmp/in"
+}
+
+# expect_one_entry: the run wrote the one entry Up Control NextWorkspace,
+# and said so as the transcript does.
+expect_one_entry() {
+	expect_status 0
+	expect_out one_entry
+	expect_no_err
+	expect_rcfile "$up"
+}
+
+# Two entries: the input, and the lines they make.
+two_in='Up Control NextWorkspace Down Mod1 PrevWorkspace q\n'
+two="${up}KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n"
+
+# Old lines that no piece of a new line, nor a piece of them, can pass
+# for: a file cut in the middle of a line shows.
+old_lines() {
+	for i in $(seq 1 "$1"); do
+		printf 'old line %03d %s\n' "$i" "$(printf '%40s' '' | tr ' ' o)"
+	done
+}

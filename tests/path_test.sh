@@ -1,0 +1,147 @@
+#!/bin/sh
+# shellcheck disable=SC2317 # the cases are called by name
+# End-to-end cases of the built tool: HOME, the path built from it, and what the path names.
+# path_test.sh BINARY GOLDEN_DIR CASE runs one; path_test.sh --list names them.
+# What a case checks, and when it is skipped: cli_common.sh.
+
+cases="
+	home_unset
+	home_empty
+	home_119
+	home_120
+	home_trailing_slash
+	missing_directory
+	missing_directory_nothing_recorded
+	directory_at_path
+	fifo_at_path
+	dangling_link
+	unwritable_no_permission
+"
+
+# shellcheck source=cli_common.sh
+. "$(dirname "$0")/cli_common.sh"
+
+case_home_unset() {
+	input 'Up Control NextWorkspace q\n'
+	tool -u HOME
+	expect_status 255
+	expect_no_out
+	expect_err 'HOME is unset or empty'
+}
+
+case_home_empty() {
+	input 'Up Control NextWorkspace q\n'
+	tool HOME=
+	expect_status 255
+	expect_no_out
+	expect_err 'HOME is unset or empty'
+}
+
+home_of_length() {
+	# A home directory whose name is exactly 119 (or 120) characters long.
+	want=${case#home_}
+	pad=$((want - ${#tmp} - 1))
+	[ "$pad" -gt 0 ] || fail "TMPDIR too long for this case"
+	long=$tmp/$(printf "%${pad}s" | tr ' ' h)
+	[ "${#long}" -eq "$want" ] || fail "made a home of ${#long}"
+	mkdir "$long" || fail "mkdir"
+	rcfile=$long/.zorvesrc
+	input 'Up Control NextWorkspace q\n'
+	tool HOME="$long"
+	if [ "$want" -eq 119 ]; then
+		expect_status 0
+		expect_no_err
+		expect_out one_entry "$long"
+		expect_rcfile "$up"
+	else
+		expect_status 255
+		expect_no_out
+		expect_err_is "zorves: your home path is too long for me; I can take 119 bytes at most."
+		expect_no_rcfile
+	fi
+}
+
+case_home_119() {
+	home_of_length
+}
+
+case_home_120() {
+	home_of_length
+}
+
+case_home_trailing_slash() {
+	input 'Up Control NextWorkspace q\n'
+	tool HOME="$home/"
+	expect_status 0
+	expect_out one_entry "$home/"
+	expect_rcfile "$up"
+}
+
+case_missing_directory() {
+	input 'Up Control NextWorkspace q\n'
+	tool HOME="$home/gone"
+	expect_status 255
+	# Nothing follows the quit message on stdout.
+	sed "s|@HOME@|$home/gone|g; \$d" "$golden/one_entry.out" >"$tmp/want"
+	cmp -s "$tmp/want" "$tmp/out" || fail "stdout: $(tail -2 "$tmp/out")"
+	# Warned before the banner; refused at the end, as ever.
+	printf '%s\n' \
+		"zorves: I can't write $home/gone/.zorvesrc now (No such file or directory), so your answers would be lost; quit with q and fix that first." \
+		"zorves: Can't open menufile ($home/gone/.zorvesrc) for writing. Can't really do a whole lot here, gorbley." |
+		cmp -s - "$tmp/err" || fail "stderr: $(cat "$tmp/err")"
+	[ ! -e "$home/gone" ] || fail "directory was made"
+}
+
+case_missing_directory_nothing_recorded() {
+	input 'q\n'
+	tool HOME="$home/gone"
+	expect_status 1
+	expect_out quit_at_once "$home/gone"
+	expect_err_is "zorves: I can't write $home/gone/.zorvesrc now (No such file or directory), so your answers would be lost; quit with q and fix that first."
+}
+
+case_directory_at_path() {
+	mkdir "$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	tool HOME="$home"
+	expect_status 255
+	[ "$(grep -c '^zorves: ' "$tmp/err")" -eq 2 ] || fail "stderr: $(cat "$tmp/err")"
+	grep -qxF "zorves: I can't write $rcfile now (Is a directory), so your answers would be lost; quit with q and fix that first." "$tmp/err" ||
+		fail "no warning: $(cat "$tmp/err")"
+	grep -qF "Can't open menufile ($rcfile) for writing." "$tmp/err" || fail "stderr: $(cat "$tmp/err")"
+}
+
+case_fifo_at_path() {
+	mkfifo "$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	env HOME="$home" timeout 10 "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	status=$?
+	expect_status 255
+	expect_err_is "zorves: Can't open menufile ($rcfile) for writing. Can't really do a whole lot here, gorbley."
+	[ -p "$rcfile" ] || fail "the FIFO is gone"
+}
+
+case_dangling_link() {
+	# A link to a file that does not exist yet, as a dotfile manager
+	# leaves it: the file it names is made, and the link stays.
+	mkdir "$home/dots"
+	ln -s dots/zorvesrc "$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	tool HOME="$home"
+	expect_one_entry
+	[ -L "$rcfile" ] || fail "the link is gone"
+	[ -f "$home/dots/zorvesrc" ] || fail "the link was not followed"
+}
+
+case_unwritable_no_permission() {
+	chmod 0555 "$home"
+	if [ "$(id -u)" -eq 0 ]; then
+		command -v setpriv >/dev/null || skip "setpriv (util-linux) is missing"
+		chmod 0755 "$tmp"
+		unwritable_now "Permission denied" setpriv --reuid=65534 --regid=65534 --clear-groups
+	else
+		unwritable_now "Permission denied"
+	fi
+}
+
+cli_main "$cases" "$@"

@@ -1,0 +1,257 @@
+#!/bin/sh
+# shellcheck disable=SC2317 # the cases are called by name
+# End-to-end cases of the built tool: signals, the lock, and two runs at once.
+# signals_locks_test.sh BINARY GOLDEN_DIR CASE runs one; signals_locks_test.sh --list names them.
+# What a case checks, and when it is skipped: cli_common.sh.
+
+cases="
+	signal_during_write
+	any_signal_during_write
+	signal_that_would_not_end_the_tool
+	signal_while_waiting_for_lock
+	lock_held_elsewhere
+	renamed_while_waiting_for_lock
+	removed_while_waiting_for_lock
+	renamed_while_writing
+	kept_changing
+	two_runs_at_once
+"
+
+# shellcheck source=cli_common.sh
+. "$(dirname "$0")/cli_common.sh"
+
+case_signal_during_write() {
+	# A hang-up while the lines go in is held until the file is whole.
+	seq 1 100 >"$rcfile"
+	input "$two_in"
+	delayed_write "$tmp/in" "$tmp/out" "$tmp/err"
+	kill -HUP "$(tool_pid)"
+	wait "$tracer"
+	status=$?
+	# strace dies of the signal that ended the tool: 128 + SIGHUP.
+	expect_status 129
+	expect_no_err
+	expect_rcfile "$two"
+}
+
+case_any_signal_during_write() {
+	# Every signal that would end the tool is held while the file changes,
+	# not only the usual five: one that comes while the new lines go over
+	# a longer old file takes effect once the file holds just them; one
+	# that comes while room is made beyond the old end (no reservation)
+	# ends the run with the old file.
+	need_strace
+	input "$two_in"
+	for row in overwrite:USR1:138 overwrite:ALRM:142 overwrite:36:164 \
+		room:USR2:140 room:VTALRM:154; do
+		phase=${row%%:*}
+		sig=${row#*:}
+		sig=${sig%:*}
+		want=${row##*:}
+		if [ "$phase" = overwrite ]; then
+			old_lines 30 >"$rcfile"
+			held_write "$tmp/in" "$tmp/out" "$tmp/err" \
+				-e inject=write,writev:delay_exit=1500000:when=1
+			printf '%b' "$two" >"$tmp/want"
+		else
+			printf 'OLD\n' >"$rcfile"
+			held_write "$tmp/in" "$tmp/out" "$tmp/err" \
+				-e inject=fallocate:error=EOPNOTSUPP \
+				-e inject=write,pwrite64,pwritev:delay_exit=1500000:when=1
+			printf 'OLD\n' >"$tmp/want"
+		fi
+		# Once the held write has put its bytes in: the new lines, or the
+		# newlines beyond the old end.
+		if [ "$phase" = overwrite ]; then
+			wait_for "$rcfile" "KeyToGrab("
+		else
+			for _ in $(seq 1 100); do
+				[ "$(stat -c %s "$rcfile")" -gt 4 ] && break
+				sleep 0.1
+			done
+		fi
+		kill -s "$sig" "$pid" 2>/dev/null || kill "-$sig" "$pid"
+		wait "$tracer"
+		status=$?
+		[ "$status" -eq "$want" ] || fail "$row: status $status, wanted $want"
+		expect_no_err
+		cmp -s "$tmp/want" "$rcfile" || fail "$row: rc file: $(head -c 300 "$rcfile")"
+	done
+}
+
+case_signal_that_would_not_end_the_tool() {
+	# A signal that is ignored (nohup, a script's background job), whose
+	# default does nothing, or that was blocked when the tool started
+	# (it stays blocked after), comes while the run waits for the lock:
+	# the run goes on and writes once the lock is free.
+	need_python
+	input "$two_in"
+	for row in HUP:ignored INT:ignored WINCH:default TERM:blocked; do
+		sig=${row%:*}
+		how=${row#*:}
+		printf 'OLD\n' >"$rcfile"
+		exec 9<"$rcfile"
+		flock -x 9 || skip "flock(1) is missing"
+		env HOME="$home" "$ZORVES_PYTHON" -c '
+import os, signal, sys
+sig = getattr(signal, "SIG" + sys.argv[1])
+if sys.argv[2] == "ignored":
+    signal.signal(sig, signal.SIG_IGN)
+elif sys.argv[2] == "blocked":
+    signal.pthread_sigmask(signal.SIG_BLOCK, [sig])
+os.execv(sys.argv[3], sys.argv[3:])' "$sig" "$how" "$bin" \
+			<"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&- &
+		pid=$!
+		wait_for "$tmp/out" "opened file ->"
+		kill -s "$sig" "$pid"
+		sleep 0.2
+		exec 9<&-
+		wait "$pid"
+		status=$?
+		[ "$status" -eq 0 ] || fail "$row: status $status: $(cat "$tmp/err")"
+		expect_no_err
+		expect_rcfile "$two"
+	done
+}
+
+case_signal_while_waiting_for_lock() {
+	# A signal before the first byte changes ends the run at once, with
+	# the old file. (SIGTERM: a background job ignores SIGINT.)
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	exec 9<"$rcfile"
+	flock -x 9 || skip "flock(1) is missing"
+	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
+	pid=$!
+	wait_for "$tmp/out" "opened file ->"
+	kill -TERM "$pid"
+	wait "$pid"
+	status=$?
+	exec 9<&-
+	expect_status 143
+	expect_no_err
+	expect_rcfile 'OLD\n'
+}
+
+case_lock_held_elsewhere() {
+	# Another program holds the file's lock longer than a run of the tool
+	# would: the tool gives up after a few seconds and touches nothing.
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	exec 9<"$rcfile"
+	flock -x 9 || skip "flock(1) is missing"
+	tool HOME="$home"
+	exec 9<&-
+	expect_status 255
+	expect_err_is "zorves: $rcfile is busy: another program holds its lock; I left it as it was, sorry."
+	expect_rcfile 'OLD\n'
+}
+
+case_renamed_while_waiting_for_lock() {
+	# An editor saves by renaming its new file over the rc file while the
+	# run waits for the lock: the run writes the file that the path names
+	# now, not the one that nobody will read again.
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	exec 9<"$rcfile"
+	flock -x 9 || skip "flock(1) is missing"
+	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&- &
+	pid=$!
+	wait_for "$tmp/out" "opened file ->"
+	printf 'EDITED\n' >"$home/saved"
+	mv "$home/saved" "$rcfile"
+	exec 9<&-
+	wait "$pid"
+	status=$?
+	expect_status 0
+	expect_no_err
+	[ "$(grep -c 'opened file ->' "$tmp/out")" -eq 1 ] || fail "success line not once"
+	expect_rcfile "$two"
+}
+
+case_removed_while_waiting_for_lock() {
+	# A first run makes the file and fails (its sync, held open a while);
+	# a second run that waited for the lock must not write into the file
+	# that the first one removed.
+	need_strace
+	input 'Up Control NextWorkspace q\n'
+	held_write "$tmp/in" "$tmp/out1" "$tmp/err1" \
+		-e inject=fsync:error=EIO:delay_enter=1500000:when=1
+	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err" &
+	second=$!
+	wait_for "$tmp/out" "opened file ->"
+	wait "$tracer"
+	first=$?
+	wait "$second"
+	status=$?
+	[ "$first" -eq 255 ] || fail "first run: status $first"
+	grep -qF "I left it as it was" "$tmp/err1" || fail "first run: $(cat "$tmp/err1")"
+	expect_status 0
+	expect_no_err
+	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+}
+
+case_renamed_while_writing() {
+	# A program that does not ask for the lock renames its file over the
+	# path while the run writes (room made, then held 1 s): the run must
+	# not say that the file the path names holds the lines.
+	need_strace
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	strace_tool --background "$tmp/trace" -e trace=fallocate \
+		-e inject=fallocate:delay_exit=1000000 <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	# strace prints the call as its held exit begins.
+	wait_for "$tmp/trace" "fallocate("
+	printf 'EDITED\n' >"$home/saved"
+	mv "$home/saved" "$rcfile"
+	wait "$tracer"
+	status=$?
+	expect_status 255
+	expect_err_is "zorves: $rcfile was replaced by another program while I wrote it, so your entries are not in it; sorry."
+	expect_rcfile 'EDITED\n'
+}
+
+case_kept_changing() {
+	# Each time the run holds the lock, the path names another file: it
+	# gives up after a few tries and leaves the file to whoever writes it.
+	need_strace
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	(
+		i=0
+		while [ ! -e "$tmp/stop" ]; do
+			i=$((i + 1))
+			printf 'EDIT %s\n' "$i" >"$home/saved"
+			mv "$home/saved" "$rcfile"
+			sleep 0.05
+		done
+	) &
+	editor=$!
+	strace_tool /dev/null -e inject=flock:delay_exit=400000 \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	: >"$tmp/stop"
+	wait "$editor"
+	expect_status 255
+	expect_err_is "zorves: $rcfile kept changing under me: another program replaced it each time I had it; I left it to that program, sorry."
+	grep -q '^EDIT [0-9]*$' "$rcfile" || fail "rc file: $(cat "$rcfile")"
+}
+
+case_two_runs_at_once() {
+	# The second run waits for the first, held in its write, and then
+	# writes its own whole set.
+	seq 1 100 >"$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	delayed_write "$tmp/in" "$tmp/out1" "$tmp/err1"
+	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in"
+	tool HOME="$home"
+	wait "$tracer"
+	first=$?
+	[ "$first" -eq 0 ] || fail "first run: status $first: $(cat "$tmp/err1")"
+	[ ! -s "$tmp/err1" ] || fail "first run: $(cat "$tmp/err1")"
+	expect_status 0
+	expect_no_err
+	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+}
+
+cli_main "$cases" "$@"

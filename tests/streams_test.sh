@@ -1,0 +1,161 @@
+#!/bin/sh
+# shellcheck disable=SC2317 # the cases are called by name
+# End-to-end cases of the built tool: the standard streams: the rc file as one of them, and output that fails.
+# streams_test.sh BINARY GOLDEN_DIR CASE runs one; streams_test.sh --list names them.
+# What a case checks, and when it is skipped: cli_common.sh.
+
+cases="
+	stdout_appends_to_rcfile
+	stdout_truncates_rcfile
+	stderr_appends_to_rcfile
+	stdout_reaches_rcfile_through_link
+	both_streams_are_rcfile
+	devices_are_no_conflict
+	stdout_full
+	stdout_closed
+	stdout_broken_pipe
+	stdout_reader_left
+	stderr_closed
+"
+
+# shellcheck source=cli_common.sh
+. "$(dirname "$0")/cli_common.sh"
+
+stream_is_rcfile() {
+	# zorves-setup > ~/.zorvesrc: refused before the banner, with nothing
+	# on the stream that is the file. (With >, the shell has already
+	# emptied it.)
+	real=$rcfile
+	if [ "$case" = stdout_reaches_rcfile_through_link ]; then
+		real=$home/real
+		ln -s real "$rcfile"
+	fi
+	printf 'OLD\n' >"$real"
+	input "$two_in"
+	told="zorves: my standard output goes to $rcfile, the very file I write; send it elsewhere."
+	want='OLD\n'
+	case $case in
+	stdout_truncates_rcfile)
+		env HOME="$home" "$bin" <"$tmp/in" >"$rcfile" 2>"$tmp/err"
+		status=$?
+		want=''
+		;;
+	stderr_appends_to_rcfile)
+		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/err" 2>>"$rcfile"
+		status=$?
+		told="zorves: my standard error goes to $rcfile, the very file I write; send it elsewhere."
+		;;
+	*)
+		env HOME="$home" "$bin" <"$tmp/in" >>"$real" 2>"$tmp/err"
+		status=$?
+		;;
+	esac
+	expect_status 255
+	expect_err_is "$told"
+	printf '%b' "$want" | cmp -s - "$real" || fail "rc file: $(head -c 200 "$real")"
+}
+
+case_stdout_appends_to_rcfile() {
+	stream_is_rcfile
+}
+
+case_stdout_truncates_rcfile() {
+	stream_is_rcfile
+}
+
+case_stderr_appends_to_rcfile() {
+	stream_is_rcfile
+}
+
+case_stdout_reaches_rcfile_through_link() {
+	stream_is_rcfile
+}
+
+case_both_streams_are_rcfile() {
+	# zorves-setup >> ~/.zorvesrc 2>&1: no message can go anywhere but
+	# into the file, so none is written; the status tells.
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	env HOME="$home" "$bin" <"$tmp/in" >>"$rcfile" 2>&1
+	status=$?
+	expect_status 255
+	expect_rcfile 'OLD\n'
+}
+
+case_devices_are_no_conflict() {
+	# /dev/null as the rc file and as standard output is no conflict.
+	ln -s /dev/null "$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	env HOME="$home" "$bin" <"$tmp/in" >/dev/null 2>"$tmp/err"
+	status=$?
+	expect_status 0
+	expect_no_err
+}
+
+stdout_fails() {
+	# Prompts that cannot be shown end the dialogue, reported, with the
+	# file untouched.
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	case $case in
+	stdout_full)
+		reason="No space left on device"
+		env HOME="$home" "$bin" <"$tmp/in" >/dev/full 2>"$tmp/err"
+		status=$?
+		;;
+	stdout_closed)
+		reason="Bad file descriptor"
+		env HOME="$home" "$bin" <"$tmp/in" 2>"$tmp/err" >&-
+		status=$?
+		;;
+	stdout_broken_pipe)
+		# A pipe with no reader, and SIGPIPE ignored, as a parent may set.
+		reason="Broken pipe"
+		into_broken_pipe SIG_IGN
+		;;
+	esac
+	expect_status 255
+	expect_err_is "zorves: I couldn't write to my standard output ($reason); I wrote nothing, sorry."
+	expect_rcfile 'OLD\n'
+}
+
+case_stdout_full() {
+	stdout_fails
+}
+
+case_stdout_closed() {
+	stdout_fails
+}
+
+case_stdout_broken_pipe() {
+	stdout_fails
+}
+
+case_stdout_reader_left() {
+	# An ordinary pipeline whose reader has gone (zorves-setup | head -1):
+	# SIGPIPE, at its default, ends the tool with no message.
+	printf 'OLD\n' >"$rcfile"
+	input "$two_in"
+	into_broken_pipe SIG_DFL
+	expect_status 141
+	expect_no_err
+	expect_rcfile 'OLD\n'
+}
+
+case_stderr_closed() {
+	# Started with standard error closed, the tool must not keep the rc
+	# file on descriptor 2, where a message meant for the user would go
+	# into the file.
+	need_strace
+	printf 'OLD\n' >"$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	strace_tool "$tmp/trace" -P "$rcfile" -e trace=write,pwrite64,writev,pwritev \
+		<"$tmp/in" >"$tmp/out" 2>&-
+	expect_status 0
+	expect_rcfile "$up"
+	grep -q '^p*writev*(' "$tmp/trace" || fail "no write to the rc file traced"
+	! grep -q '^p*writev*[0-9]*([012],' "$tmp/trace" ||
+		fail "the rc file was written through a standard descriptor: $(cat "$tmp/trace")"
+}
+
+cli_main "$cases" "$@"

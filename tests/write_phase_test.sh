@@ -1,0 +1,242 @@
+#!/bin/sh
+# shellcheck disable=SC2317 # the cases are called by name
+# End-to-end cases of the built tool: the write phase under faults: each call of it failing, interrupted, or killed.
+# write_phase_test.sh BINARY GOLDEN_DIR CASE runs one; write_phase_test.sh --list names them.
+# What a case checks, and when it is skipped: cli_common.sh.
+
+cases="
+	full_disk
+	no_reservation_eopnotsupp
+	no_reservation_enosys
+	sync_fails
+	sync_fails_new_file
+	directory_sync_fails
+	device_sync_fails
+	file_size_limit
+	interrupted_calls
+	write_phase_sweep
+	kill_between_calls
+"
+
+# shellcheck source=cli_common.sh
+. "$(dirname "$0")/cli_common.sh"
+
+case_full_disk() {
+	ln -s /dev/full "$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	tool HOME="$home"
+	expect_status 255
+	# The open worked, so the success message stands; the failure follows.
+	expect_out one_entry
+	expect_err "$rcfile"
+}
+
+no_reservation() {
+	# A file system (or kernel) that cannot reserve room is written in
+	# place, and the longer old file is still cut to the new lines.
+	seq 1 1000 >"$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	traced "$rcfile" "fallocate:error=$(echo "${case#no_reservation_}" | tr '[:lower:]' '[:upper:]')"
+	expect_one_entry
+}
+
+case_no_reservation_eopnotsupp() {
+	no_reservation
+}
+
+case_no_reservation_enosys() {
+	no_reservation
+}
+
+case_sync_fails() {
+	seq 1 1000 >"$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	traced "$rcfile" 'fsync:error=EIO'
+	expect_status 255
+	expect_out one_entry
+	expect_err_is "zorves: I couldn't write all of $rcfile (Input/output error); it may be damaged now, sorry."
+}
+
+case_sync_fails_new_file() {
+	input 'Up Control NextWorkspace q\n'
+	traced "$rcfile" 'fsync:error=EIO'
+	expect_status 255
+	expect_err_is "zorves: I couldn't write $rcfile (Input/output error); I left it as it was, sorry."
+	expect_no_rcfile
+}
+
+case_directory_sync_fails() {
+	# A new file is whole only once its name is synced too; if the
+	# directory cannot be synced, the file goes again.
+	input 'Up Control NextWorkspace q\n'
+	traced "$home" 'fsync:error=EIO'
+	expect_status 255
+	expect_err_is "zorves: I couldn't write $rcfile (Input/output error); I left it as it was, sorry."
+	expect_no_rcfile
+}
+
+case_device_sync_fails() {
+	# A device reached through a link that cannot sync for a real fault
+	# (not by its nature) fails the run.
+	ln -s /dev/null "$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	traced /dev/null 'fsync:error=EIO'
+	expect_status 255
+	expect_out one_entry
+	expect_err_is "zorves: I couldn't write all of $rcfile (Input/output error); it may be damaged now, sorry."
+}
+
+case_file_size_limit() {
+	# A file-size limit (ulimit -f) that the new lines would pass: the old
+	# file stays, or none is left, whatever SIGXFSZ's action. (The
+	# transcript goes to a device: the limit would stop it in a file.)
+	command -v prlimit >/dev/null || skip "prlimit (util-linux) is missing"
+	big_input
+	for row in old:default old:ignored none:default; do
+		rm -f "$rcfile"
+		[ "${row%:*}" = old ] && printf 'OLD\n' >"$rcfile"
+		if [ "${row#*:}" = ignored ]; then
+			(trap '' XFSZ && HOME="$home" exec prlimit --fsize=4096 "$bin") \
+				<"$tmp/in" >/dev/null 2>"$tmp/err"
+		else
+			HOME="$home" prlimit --fsize=4096 "$bin" \
+				<"$tmp/in" >/dev/null 2>"$tmp/err"
+		fi
+		status=$?
+		expect_status 255
+		expect_err_is "zorves: I couldn't write $rcfile (File too large); I left it as it was, sorry."
+		if [ "${row%:*}" = old ]; then
+			expect_rcfile 'OLD\n'
+		else
+			expect_no_rcfile
+		fi
+	done
+}
+
+case_interrupted_calls() {
+	# Each call of the write phase that a signal interrupts is made again;
+	# an interrupted close has closed all the same, after the sync.
+	need_strace
+	input "$two_in"
+	for call in openat flock fallocate pwritev writev ftruncate fsync close; do
+		seq 1 100 >"$rcfile"
+		traced "$rcfile" "$call:error=EINTR:when=1"
+		[ "$status" -eq 0 ] || fail "interrupted $call: status $status: $(cat "$tmp/err")"
+		expect_no_err
+		expect_rcfile "$two"
+	done
+}
+
+case_write_phase_sweep() {
+	# Each call of the write phase on the rc file fails in turn, the first
+	# and the second time it is made, over an old file longer than the new
+	# text, a shorter one, none, and a longer one on a file system that
+	# cannot reserve room. After each run: a status of 0 if and only if no
+	# call failed, and then the new lines; otherwise one message, and the
+	# file is the old one, the whole lines it names, or at least all the
+	# new lines where it says that it may be damaged.
+	need_strace
+	input "$two_in"
+	printf '%b' "$two" >"$tmp/new"
+	runs=0
+	tally=""
+	for old in long short none unreserved; do
+		for call in openat fcntl fstat flock fallocate pwritev writev ftruncate fsync close; do
+			for when in 1 2; do
+				rm -f "$rcfile" "$tmp/old"
+				case $old in
+				long | unreserved) seq 1 100 >"$rcfile" ;;
+				short) printf 'OLD\n' >"$rcfile" ;;
+				esac
+				[ -e "$rcfile" ] && cp "$rcfile" "$tmp/old"
+				set -- -e "inject=$call:error=EIO:when=$when"
+				[ "$old" = unreserved ] && [ "$call" != fallocate ] &&
+					set -- "$@" -e inject=fallocate:error=EOPNOTSUPP
+				strace_tool "$tmp/trace" -P "$rcfile" "$@" \
+					<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+				at="$old, $call #$when"
+				runs=$((runs + 1))
+				if grep -q "^$call(.*EIO.*(INJECTED)" "$tmp/trace"; then
+					[ "$status" -eq 255 ] || fail "$at: status $status"
+				else
+					[ "$status" -eq 0 ] || fail "$at: status $status: $(cat "$tmp/err")"
+				fi
+				if [ "$status" -eq 0 ]; then
+					[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
+					cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
+					tally="$tally new"
+					continue
+				fi
+				if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
+					fail "$at: stderr: $(cat "$tmp/err")"
+				fi
+				case $(cat "$tmp/err") in
+				*"as it was"* | *"Can't open menufile"*)
+					if [ -e "$tmp/old" ]; then
+						cmp -s "$tmp/old" "$rcfile" || fail "$at: not the old file"
+					else
+						[ ! -e "$rcfile" ] || fail "$at: a file was left"
+					fi
+					tally="$tally old"
+					;;
+				*"may be damaged"*)
+					cmp -s -n "$(wc -c <"$tmp/new")" "$tmp/new" "$rcfile" ||
+						fail "$at: the new lines are not all there"
+					tally="$tally damaged"
+					;;
+				*) fail "$at: $(cat "$tmp/err")" ;;
+				esac
+			done
+		done
+	done
+	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
+}
+
+case_kill_between_calls() {
+	# SIGKILL cannot be held. Killed on entry to each call of the write
+	# phase, the first and the second time it is made, over no old file,
+	# a shorter and a longer one, with and without reservation: the file
+	# holds whole lines only, each an old line, a new line or empty.
+	need_strace
+	input "$two_in"
+	printf '%b' "$two" >"$tmp/new"
+	runs=0
+	killed=0
+	for old in none short long short_unreserved long_unreserved; do
+		for call in openat fcntl flock newfstatat fallocate pwrite64 pwritev \
+			write writev ftruncate fsync close; do
+			for when in 1 2; do
+				rm -f "$rcfile"
+				case $old in
+				short*) old_lines 1 >"$rcfile" ;;
+				long*) old_lines 30 >"$rcfile" ;;
+				esac
+				: >"$tmp/old"
+				[ -e "$rcfile" ] && cp "$rcfile" "$tmp/old"
+				set -- -e "inject=$call:signal=KILL:when=$when"
+				case $old in
+				*_unreserved) [ "$call" != fallocate ] &&
+					set -- "$@" -e inject=fallocate:error=EOPNOTSUPP ;;
+				esac
+				strace_tool /dev/null -P "$rcfile" "$@" \
+					<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+				at="$old, $call #$when"
+				runs=$((runs + 1))
+				[ "$status" -eq 137 ] && killed=$((killed + 1))
+				[ "$status" -eq 137 ] || [ "$status" -eq 0 ] ||
+					fail "$at: status $status: $(cat "$tmp/err")"
+				[ -e "$rcfile" ] || continue
+				[ ! -s "$rcfile" ] || [ "$(tail -c 1 "$rcfile" | od -An -c | tr -d ' ')" = '\n' ] ||
+					fail "$at: the last line is cut: $(tail -c 80 "$rcfile")"
+				{ cat "$tmp/old" "$tmp/new"; echo; } >"$tmp/allowed"
+				if grep -vxF -f "$tmp/allowed" "$rcfile" >"$tmp/stray"; then
+					fail "$at: a line neither old nor new: $(head -c 200 "$tmp/stray")"
+				fi
+			done
+		done
+	done
+	echo "$runs runs, $killed killed inside the write phase"
+	[ "$killed" -gt 40 ] || fail "only $killed runs were killed"
+}
+
+cli_main "$cases" "$@"
