@@ -31,7 +31,7 @@
 namespace {
 
 constexpr size_t kPathSize = 256;
-constexpr size_t kLongestLine = kKeygrabFixedLength + 3 * (kAnswerSize - 1);
+constexpr size_t kLongestLine = kLongestKeygrabLine;
 constexpr size_t kLongestFile = kMaxKeygrabs * kLongestLine;
 
 // The fault plan's bytes: flags (bit 7: a read error; bits 4-6: how many
@@ -227,8 +227,8 @@ LineParts gParts;
 
 bool learnLineParts() {
   // Bytes that no recorded word can hold mark where the words go.
-  const char marks[3][kAnswerSize] = {"\x01", "\x02", "\x03"};
-  formatKeygrabLine(gParts.text, marks[0], marks[1], marks[2]);
+  const Answers marks = {{"\x01", "\x02", "\x03"}};
+  formatKeygrabLine(gParts.text, marks);
   const char* at = gParts.text;
   for (int i = 0; i < 4; ++i) {
     const char* end = i < 3 ? strchr(at, i + 1) : at + strlen(at);

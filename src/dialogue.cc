@@ -7,11 +7,12 @@
 
 #include "dialogue_text.h"
 #include "exit_status.h"
-#include "open_in_place.h"
+#include "keygrab_line.h"
 #include "rcfile.h"
 #include "rcfile_path.h"
 #include "read_word.h"
 #include "report.h"
+#include "streams_apart.h"
 
 namespace {
 
@@ -31,23 +32,6 @@ void reportLostOutput(FILE* err) {
               strerror(errno));
 }
 
-// Refuses to start when standard output or standard error is the rc file
-// itself (zorves-setup > ~/.zorvesrc): the prompts would end up in it, and
-// then the lines over them. The message goes where it cannot harm the
-// file, or nowhere.
-bool streamsApartFromFile(const Streams& io, const char* path) {
-  bool outIsFile = isRcfile(path, io.out);
-  bool errIsFile = isRcfile(path, io.err);
-  if (!outIsFile && !errIsFile)
-    return true;
-  FILE* told = errIsFile ? (outIsFile ? nullptr : io.out) : io.err;
-  if (told != nullptr)
-    reportError(told,
-                "my %s goes to %s, the very file I write; send it elsewhere.",
-                outIsFile ? "standard output" : "standard error", path);
-  return false;
-}
-
 // Only ASCII q and Q ask to quit, whatever the locale, and only as the
 // first byte of the key word.
 bool isQuitRequest(int first) {
@@ -56,7 +40,7 @@ bool isQuitRequest(int first) {
 
 // Says on the error stream why the word just read cannot be recorded,
 // without echoing it.
-void refuse(FILE* err, WordStatus status, Question question) {
+void refuse(FILE* err, WordStatus status, const Question& question) {
   if (status == WordStatus::kTooLong)
     reportError(err, "that's too long; I take words of %zu bytes at most.",
                 kAnswerSize - 1);
@@ -65,18 +49,20 @@ void refuse(FILE* err, WordStatus status, Question question) {
                 "that word holds a NUL byte, which I can't put in the file.");
   else
     reportError(err, "that word holds a control character; type %s.",
-                hintFor(question));
+                question.hint);
 }
 
 // Asks |question| and reads its answer, asking again while the word
-// cannot be recorded. To the key question a word that begins with q or Q
-// is taken whatever else is wrong with it: it asks to quit. Returns
+// cannot be recorded. Where the question may be answered with q, a word
+// that begins with q or Q is taken whatever else is wrong with it: it
+// asks to quit. Returns
 // kRecorded when |answer| holds the word, kEnd at the end of input,
 // kError when a read failed and kOutputFailed when the prompt could not be
 // shown (errno says why).
-Round ask(const Streams& io, Question question, char (&answer)[kAnswerSize]) {
+Round ask(const Streams& io, const Question& question,
+          char (&answer)[kAnswerSize]) {
   for (;;) {
-    fputs(promptFor(question), io.out);
+    fputs(question.prompt, io.out);
     // The prompt must be seen before we wait, on a pipe as on a terminal;
     // a question that cannot be seen must not be answered.
     if (!flushed(io.out))
@@ -87,32 +73,26 @@ Round ask(const Streams& io, Question question, char (&answer)[kAnswerSize]) {
     if (status == WordStatus::kError)
       return Round::kError;
     if (status == WordStatus::kOk ||
-        (question == Question::kKey && isQuitRequest(answer[0])))
+        (question.mayQuit && isQuitRequest(answer[0])))
       return Round::kRecorded;
     refuse(io.err, status, question);
   }
 }
 
-// One round: separator, then key, modifier and action, recorded in |slot|.
+// One round: separator, then each question in turn, recorded in |slot|.
 Round runRound(const Streams& io, char (&slot)[kKeygrabLineSize]) {
-  char keyAnswer[kAnswerSize];
-  char modifierAnswer[kAnswerSize];
-  char actionAnswer[kAnswerSize];
-
+  Answers answers = {};
   memset(slot, 0, sizeof slot);
   fputs(kSeparator, io.out);
-  Round asked = ask(io, Question::kKey, keyAnswer);
-  if (asked != Round::kRecorded)
-    return asked;
-  if (isQuitRequest(keyAnswer[0]))
-    return Round::kQuit;
-  asked = ask(io, Question::kModifier, modifierAnswer);
-  if (asked != Round::kRecorded)
-    return asked;
-  asked = ask(io, Question::kAction, actionAnswer);
-  if (asked != Round::kRecorded)
-    return asked;
-  formatKeygrabLine(slot, keyAnswer, modifierAnswer, actionAnswer);
+  for (const Question& question : kQuestions) {
+    char(&answer)[kAnswerSize] = answers.word[static_cast<int>(question.fills)];
+    Round asked = ask(io, question, answer);
+    if (asked != Round::kRecorded)
+      return asked;
+    if (question.mayQuit && isQuitRequest(answer[0]))
+      return Round::kQuit;
+  }
+  formatKeygrabLine(slot, answers);
   return Round::kRecorded;
 }
 
@@ -120,7 +100,7 @@ Round runRound(const Streams& io, char (&slot)[kKeygrabLineSize]) {
 // the answers would be lost at the end. The dialogue runs all the same,
 // as the file may become writable meanwhile.
 void warnIfUnwritable(FILE* err, const char* path) {
-  int reason = writableNow(path);
+  int reason = rcfileWritableNow(path);
   if (reason != 0)
     reportError(err,
                 "I can't write %s now (%s), so your answers would be lost; "
@@ -166,6 +146,29 @@ void reportLeftOver(const Streams& io) {
     tcflush(fd, TCIFLUSH);
 }
 
+// Shows that the file is open, before a byte of it changes: the words
+// are the dialogue's, the moment the write phase's.
+struct Opened {
+  FILE* out;
+  const char* path;
+};
+
+bool showOpened(const void* context) {
+  const auto* opened = static_cast<const Opened*>(context);
+  writeOpenedLine(opened->out, opened->path);
+  return flushed(opened->out);
+}
+
+// Writes the recorded lines to the file at |path|.
+int writeKeygrabs(const char (*lines)[kKeygrabLineSize], int count,
+                  const Streams& io, const char* path) {
+  RcText text;
+  renderKeygrabs(lines, count, &text);
+  const Opened opened = {io.out, path};
+  return writeRcfile(path, text.bytes, text.size, {showOpened, &opened},
+                     io.err);
+}
+
 }  // namespace
 
 int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
@@ -173,7 +176,7 @@ int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
   char keygrabLines[kMaxKeygrabs][kKeygrabLineSize];
   int keygrabCount = 0;
 
-  if (!streamsApartFromFile(io, path))
+  if (!streamsApartFromFile(out, err, path))
     return kResultFailed;
   warnIfUnwritable(err, path);
   writeBanner(out);
@@ -209,7 +212,7 @@ int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
     reportLostOutput(err);
     return kResultFailed;
   }
-  int result = writeRcfile(path, keygrabLines, keygrabCount, out, err);
+  int result = writeKeygrabs(keygrabLines, keygrabCount, io, path);
   if (keygrabCount == kMaxKeygrabs)
     reportLeftOver(io);
   return result;

@@ -6,8 +6,6 @@
 
 #include <cstdio>
 
-#include "keygrab_line.h"
-
 // Runs the whole dialogue on the given streams and, when anything was
 // recorded, writes it to |path|. Returns kResultWritten, kResultNothing or
 // kResultFailed (exit_status.h).

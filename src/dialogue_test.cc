@@ -7,6 +7,7 @@
 
 #include "exit_status.h"
 #include "fault_stream.h"
+#include "keygrab_line.h"
 #include "test_util.h"
 
 namespace {

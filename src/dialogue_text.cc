@@ -64,26 +64,15 @@ void writeBanner(FILE* out) {
   }
 }
 
-const char* promptFor(Question question) {
-  switch (question) {
-    case Question::kKey:
-      return kKeyPrompt;
-    case Question::kModifier:
-      return kModifierPrompt;
-    case Question::kAction:
-      break;
-  }
-  return kActionPrompt;
-}
+const Question kQuestions[kFields] = {
+    {kKeyPrompt, "the key's name, such as Up", Field::kKey, true},
+    {kModifierPrompt, "the modifier's name, such as Control", Field::kModifier,
+     false},
+    {kActionPrompt, "the action's name, such as Raise", Field::kAction, false},
+};
 
-const char* hintFor(Question question) {
-  switch (question) {
-    case Question::kKey:
-      return "the key's name, such as Up";
-    case Question::kModifier:
-      return "the modifier's name, such as Control";
-    case Question::kAction:
-      break;
-  }
-  return "the action's name, such as Raise";
+void writeOpenedLine(FILE* out, const char* path) {
+  fputs("opened file ->", out);
+  fputs(path, out);
+  fputs("<- for writing successfully.\n", out);
 }

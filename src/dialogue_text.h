@@ -1,13 +1,28 @@
-// What the dialogue says: the banner, the separator, the three questions
-// and the quit message, each exactly as the user sees it.
+// What the dialogue says: the banner, the separator, the questions, the
+// quit message and the line that tells that the file is open, each
+// exactly as the user sees it.
 
 #ifndef ZORVES_DIALOGUE_TEXT_H_
 #define ZORVES_DIALOGUE_TEXT_H_
 
 #include <cstdio>
 
-// The three questions of a round.
-enum class Question { kKey, kModifier, kAction };
+#include "keygrab_line.h"
+
+// A question of a round: its prompt, which ends without a newline; what
+// to type instead of a word with a control byte in it (the escape
+// sequence of an arrow key), as the name it asks for; the part of the
+// line its answer fills; and whether a word that begins with q or Q asks
+// to quit instead.
+struct Question {
+  const char* prompt;
+  const char* hint;
+  Field fills;
+  bool mayQuit;
+};
+
+// The questions of a round, in the order they are asked.
+extern const Question kQuestions[kFields];
 
 // The line that opens each round, with the empty line above it.
 extern const char kSeparator[];
@@ -18,11 +33,7 @@ extern const char kQuitMessage[];
 // of four with an empty line between them.
 void writeBanner(FILE* out);
 
-// The prompt of |question|, which ends without a newline.
-const char* promptFor(Question question);
-
-// What to type instead of a word with a control byte in it, such as the
-// escape sequence of an arrow key: the name that |question| asks for.
-const char* hintFor(Question question);
+// Writes the line that says the file at |path| is open.
+void writeOpenedLine(FILE* out, const char* path);
 
 #endif  // ZORVES_DIALOGUE_TEXT_H_

@@ -10,12 +10,6 @@ char* put(char* at, const char* text, std::size_t length) {
   return at + length;
 }
 
-// A fixed part, without its NUL.
-template <std::size_t N>
-char* putFixed(char* at, const char (&part)[N]) {
-  return put(at, part, N - 1);
-}
-
 // An answer, up to its NUL and never past its last byte.
 char* putWord(char* at, const char (&word)[kAnswerSize]) {
   return put(at, word, strnlen(word, kAnswerSize - 1));
@@ -24,17 +18,25 @@ char* putWord(char* at, const char (&word)[kAnswerSize]) {
 }  // namespace
 
 std::size_t formatKeygrabLine(char (&slot)[kKeygrabLineSize],
-                              const char (&key)[kAnswerSize],
-                              const char (&modifier)[kAnswerSize],
-                              const char (&action)[kAnswerSize]) {
+                              const Answers& answers) {
   // The words are copied, never read as a format: a 100% stays 100%.
-  char* at = putFixed(slot, kKeygrabBeforeKey);
-  at = putWord(at, key);
-  at = putFixed(at, kKeygrabBeforeModifier);
-  at = putWord(at, modifier);
-  at = putFixed(at, kKeygrabBeforeAction);
-  at = putWord(at, action);
-  at = putFixed(at, kKeygrabAfterAction);
+  char* at = slot;
+  for (const LinePart& part : kLineParts) {
+    at = put(at, part.before, lengthOf(part.before));
+    at = putWord(at, answers.word[static_cast<int>(part.field)]);
+  }
+  at = put(at, kLineEnd, lengthOf(kLineEnd));
   *at = '\0';
   return static_cast<std::size_t>(at - slot);
+}
+
+void renderKeygrabs(const char (*lines)[kKeygrabLineSize], int count,
+                    RcText* text) {
+  text->size = 0;
+  for (int i = 0; i < count && i < kMaxKeygrabs; ++i) {
+    // No line is longer, so the text always fits.
+    std::size_t length = strnlen(lines[i], kLongestKeygrabLine);
+    memcpy(text->bytes + text->size, lines[i], length);
+    text->size += length;
+  }
 }

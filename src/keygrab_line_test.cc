@@ -12,14 +12,14 @@ namespace {
 // reads it; |length| gets what the builder says it wrote.
 std::string lineFor(const std::string& key, const std::string& modifier,
                     const std::string& action, size_t* length) {
-  char answers[3][kAnswerSize] = {};
+  Answers answers = {};
   const std::string* words[] = {&key, &modifier, &action};
-  for (int i = 0; i < 3; ++i)
-    memcpy(answers[i], words[i]->data(),
+  for (int i = 0; i < kFields; ++i)
+    memcpy(answers.word[i], words[i]->data(),
            std::min(words[i]->size(), kAnswerSize));
   char slot[kKeygrabLineSize];
   memset(slot, 'x', sizeof slot);
-  *length = formatKeygrabLine(slot, answers[0], answers[1], answers[2]);
+  *length = formatKeygrabLine(slot, answers);
   return std::string(slot, strnlen(slot, sizeof slot));
 }
 
@@ -55,6 +55,29 @@ TEST(KeygrabLine, PutsTheWordsInVerbatim) {
   }
   EXPECT_EQ(cases[3].line.size(), kLongestKeygrabLine);
   EXPECT_EQ(kLongestKeygrabLine, 279U);
+}
+
+// The file's text is the recorded lines, joined with nothing between or
+// after them, up to the full table of the longest lines.
+TEST(KeygrabLine, RendersTheTableAsTheFilesText) {
+  char lines[kMaxKeygrabs][kKeygrabLineSize];
+  std::string longest(kAnswerSize - 1, 'w');
+  std::string want;
+  for (int i = 0; i < kMaxKeygrabs; ++i) {
+    size_t length = 0;
+    std::string line = lineFor(longest, longest, longest, &length);
+    memcpy(lines[i], line.c_str(), line.size() + 1);
+    want += line;
+  }
+  RcText text;
+  text.size = 1;
+  renderKeygrabs(lines, 0, &text);
+  EXPECT_EQ(text.size, 0U);
+  renderKeygrabs(lines, 2, &text);
+  EXPECT_EQ(std::string(text.bytes, text.size), want.substr(0, 2 * 279));
+  renderKeygrabs(lines, kMaxKeygrabs, &text);
+  EXPECT_EQ(text.size, sizeof text.bytes);
+  EXPECT_EQ(std::string(text.bytes, text.size), want);
 }
 
 }  // namespace

@@ -18,22 +18,12 @@
 
 namespace {
 
-// The new contents in one buffer, so that they go in with one write.
+// The new contents: whole lines, which go in with one write.
 struct Text {
-  char bytes[kMaxKeygrabs * kKeygrabLineSize];
+  const char* bytes;
   size_t size;
   int lines;
 };
-
-void join(const char (*lines)[kKeygrabLineSize], int count, Text* text) {
-  text->size = 0;
-  text->lines = 0;
-  for (; text->lines < count && text->lines < kMaxKeygrabs; ++text->lines) {
-    size_t length = strnlen(lines[text->lines], kKeygrabLineSize - 1);
-    memcpy(text->bytes + text->size, lines[text->lines], length);
-    text->size += length;
-  }
-}
 
 // Whether the file may be |size| bytes long under the file-size limit
 // (ulimit -f). A write past it would stop part-way.
@@ -154,22 +144,19 @@ Outcome fill(int fd, const Text& text, const sigset_t& before) {
   return fillRegular(fd, text, static_cast<size_t>(st.st_size), before);
 }
 
-// Opens the file, shows the success line, and takes the lock of the file
-// that the path names. Returns true with |file| open and locked; false
+// Opens the file, has the caller show that it is open, and takes the lock of
+// the file that the path names. Returns true with |file| open and locked; false
 // with |outcome| saying why, and |file| still open (fd >= 0) when the run
 // must undo what the open did.
-bool openLocked(const char* path, InPlaceFile* file, FILE* out,
+bool openLocked(const char* path, InPlaceFile* file, const OpenedNotice& opened,
                 const sigset_t& before, Outcome* outcome) {
   if (!openInPlace(path, file)) {
     *outcome = kept(errno, Failure::kOpen);
     return false;
   }
-  fputs("opened file ->", out);
-  fputs(path, out);
-  fputs("<- for writing successfully.\n", out);
   // A reader that went away must fail the run while the file is still
   // the old one, never after the new one is in place.
-  if (!flushed(out)) {
+  if (!opened.show(opened.context)) {
     *outcome = kept(errno, Failure::kOutput);
     return false;
   }
@@ -213,11 +200,11 @@ Outcome letGo(const InPlaceFile& file, Outcome outcome) {
   return outcome;
 }
 
-Outcome writeHeld(const char* path, const Text& text, FILE* out,
-                  const sigset_t& before) {
+Outcome writeHeld(const char* path, const Text& text,
+                  const OpenedNotice& opened, const sigset_t& before) {
   InPlaceFile file;
   Outcome outcome = {};
-  if (openLocked(path, &file, out, before, &outcome))
+  if (openLocked(path, &file, opened, before, &outcome))
     outcome = fill(file.fd, text, before);
   if (file.fd < 0)
     return outcome;
@@ -233,10 +220,13 @@ Outcome writeHeld(const char* path, const Text& text, FILE* out,
 
 }  // namespace
 
-int writeRcfile(const char* path, const char (*lines)[kKeygrabLineSize],
-                int count, FILE* out, FILE* err) {
-  Text text;
-  join(lines, count, &text);
+int rcfileWritableNow(const char* path) {
+  return writableNow(path);
+}
+
+int writeRcfile(const char* path, const char* text, size_t size,
+                const OpenedNotice& opened, FILE* err) {
+  const Text whole = {text, size, linesIn(text, size)};
   // From before the open until the file is closed and the outcome told,
   // every signal that can be held is: one that comes meanwhile takes
   // effect afterwards, with the file whole. Before the first old byte
@@ -248,16 +238,16 @@ int writeRcfile(const char* path, const char (*lines)[kKeygrabLineSize],
                 strerror(errno), path);
     return kResultFailed;
   }
-  Outcome outcome = writeHeld(path, text, out, before);
+  Outcome outcome = writeHeld(path, whole, opened, before);
   // The outcome is told while the signals are still held, so that one
   // that came meanwhile cannot cut the message short. A run that stopped
   // for a signal with the old file in place says nothing: the signal ends
   // it as the mask is given back.
   bool stopped = stoppedBySignal(outcome);
   if (!stopped)
-    reportOutcome(err, path, outcome, text.lines);
+    reportOutcome(err, path, outcome, whole.lines);
   releaseSignals(before);
   if (stopped)
-    reportOutcome(err, path, outcome, text.lines);
+    reportOutcome(err, path, outcome, whole.lines);
   return outcome.left == Left::kNew ? kResultWritten : kResultFailed;
 }

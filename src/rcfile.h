@@ -1,20 +1,32 @@
-// Writing the rc file: the recorded key-grab lines replace the whole
-// file, in place.
+// The one door to the rc file: whether it can be written now, and the
+// write that replaces the whole file, in place, with new bytes. It knows
+// nothing of what the bytes say, only that they are whole lines.
 
 #ifndef ZORVES_RCFILE_H_
 #define ZORVES_RCFILE_H_
 
+#include <cstddef>
 #include <cstdio>
 
-#include "keygrab_line.h"
+// Whether writeRcfile could open |path| now: 0, or the errno that says
+// why not. It opens nothing, changes nothing and never waits.
+int rcfileWritableNow(const char* path);
 
-// Replaces the file at |path| with lines[0] .. lines[count - 1], count at
-// most kMaxKeygrabs, writing in place. When it returns kResultWritten
-// (exit_status.h) the file that the path names holds the new lines,
-// synced; when it returns kResultFailed, the old file is as it was, unless
-// the message on |err| says what it holds instead. The success line goes
-// to |out| once the file is open, before a byte of it changes.
-int writeRcfile(const char* path, const char (*lines)[kKeygrabLineSize],
-                int count, FILE* out, FILE* err);
+// What the caller shows the user once the file is open, before a byte of
+// it changes. |show| returns false, with errno set, when that could not
+// be shown (a reader that went away): the run then leaves the file as it
+// was.
+struct OpenedNotice {
+  bool (*show)(const void* context);
+  const void* context;
+};
+
+// Replaces the file at |path| with the |size| bytes of |text|, whole
+// lines, writing in place. When it returns kResultWritten (exit_status.h)
+// the file that the path names holds the text, synced; when it returns
+// kResultFailed, the old file is as it was, unless the message on |err|
+// says what it holds instead.
+int writeRcfile(const char* path, const char* text, std::size_t size,
+                const OpenedNotice& opened, FILE* err);
 
 #endif  // ZORVES_RCFILE_H_

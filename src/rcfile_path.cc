@@ -1,7 +1,5 @@
 #include "rcfile_path.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 char zorve_rcfile[kRcfilePathSize];
@@ -21,15 +19,4 @@ RcfilePathResult buildRcfilePath(const char* home) {
   zorve_rcfile[len] = '/';
   memcpy(zorve_rcfile + len + 1, kRcfileName, sizeof kRcfileName);
   return RcfilePathResult::kOk;
-}
-
-bool isRcfile(const char* path, FILE* stream) {
-  // A stream of the program's own (no descriptor) is never the file.
-  int fd = fileno(stream);
-  struct stat opened;
-  struct stat named;
-  if (fd < 0 || fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
-    return false;
-  return stat(path, &named) == 0 && named.st_dev == opened.st_dev &&
-         named.st_ino == opened.st_ino;
 }

@@ -4,7 +4,6 @@
 #define ZORVES_RCFILE_PATH_H_
 
 #include <cstddef>
-#include <cstdio>
 
 // The path buffer: the path and its terminating NUL.
 constexpr std::size_t kRcfilePathSize = 130;
@@ -30,10 +29,5 @@ enum class RcfilePathResult {
 // Fills zorve_rcfile from |home|, the value of HOME (null when unset).
 // On failure zorve_rcfile is left all zeros.
 RcfilePathResult buildRcfilePath(const char* home);
-
-// Whether |stream| writes to the very file that |path| names (a link
-// followed): the same regular file, not merely the same device, such as
-// /dev/null on both sides.
-bool isRcfile(const char* path, FILE* stream);
 
 #endif  // ZORVES_RCFILE_PATH_H_

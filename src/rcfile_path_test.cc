@@ -1,12 +1,8 @@
 #include "rcfile_path.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "test_util.h"
 
 namespace {
 
@@ -53,42 +49,6 @@ TEST(RcfilePath, RefusesWhatCannotBeAHome) {
     EXPECT_EQ(buildRcfilePath(c.home), c.result);
     EXPECT_STREQ(zorve_rcfile, "");
   }
-}
-
-TEST(RcfilePath, TellsAStreamOnTheFileItself) {
-  TempDir dir;
-  std::string file = dir.path(".zorvesrc");
-  std::string other = dir.path("other");
-  std::string link = dir.path("link");
-  std::string toNull = dir.path("null");
-  writeFile(file, "OLD\n");
-  writeFile(other, "");
-  ASSERT_EQ(symlink(".zorvesrc", link.c_str()), 0);
-  ASSERT_EQ(symlink("/dev/null", toNull.c_str()), 0);
-  struct Case {
-    std::string path;
-    const char* streamOn;
-    bool same;
-  } const cases[] = {
-      {file, file.c_str(), true},
-      // The path through a link names the same file.
-      {link, file.c_str(), true},
-      {file, other.c_str(), false},
-      {dir.path("missing"), file.c_str(), false},
-      // A device on both sides is no conflict.
-      {toNull, "/dev/null", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path + " and a stream on " + c.streamOn);
-    FILE* stream = fopen(c.streamOn, "a");
-    ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(isRcfile(c.path.c_str(), stream), c.same);
-    fclose(stream);
-  }
-  // A stream of the program's own has no file at all.
-  FILE* memory = tmpfile();
-  EXPECT_FALSE(isRcfile(file.c_str(), memory));
-  fclose(memory);
 }
 
 }  // namespace

@@ -17,15 +17,28 @@ class Rcfile : public ::testing::Test {
  protected:
   // Writes two lines to |path|; returns the result and keeps the streams.
   int write(const std::string& path) {
-    char lines[2][kKeygrabLineSize];
-    strcpy(lines[0], kTwoLines.substr(0, kTwoLines.find('\n') + 1).c_str());
-    strcpy(lines[1], kTwoLines.substr(kTwoLines.find('\n') + 1).c_str());
     FILE* out = tmpfile();
     FILE* err = tmpfile();
-    int result = writeRcfile(path.c_str(), lines, 2, out, err);
+    const Shown shown = {out, path.c_str()};
+    int result = writeRcfile(path.c_str(), kTwoLines.data(), kTwoLines.size(),
+                             {show, &shown}, err);
     out_ = drain(out);
     err_ = drain(err);
     return result;
+  }
+
+  // What the caller shows once the file is open: here, a line that
+  // holds the path, so that the tests see when and whether it came.
+  struct Shown {
+    FILE* out;
+    const char* path;
+  };
+
+  static bool show(const void* context) {
+    const auto* shown = static_cast<const Shown*>(context);
+    fprintf(shown->out, "opened file ->%s<- for writing successfully.\n",
+            shown->path);
+    return fflush(shown->out) == 0;
   }
 
   std::string opened(const std::string& path) {

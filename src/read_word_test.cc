@@ -9,6 +9,7 @@
 
 #include "dialogue.h"
 #include "fault_stream.h"
+#include "keygrab_line.h"
 #include "test_util.h"
 
 namespace {

@@ -1,0 +1,19 @@
+// Keeping the dialogue's own output out of the rc file: started as
+// zorves-setup > ~/.zorvesrc, the prompts would end up in the file, and
+// then the lines over them.
+
+#ifndef ZORVES_STREAMS_APART_H_
+#define ZORVES_STREAMS_APART_H_
+
+#include <cstdio>
+
+// Whether |stream| writes to the very file that |path| names (a link
+// followed): the same regular file, not merely the same device, such as
+// /dev/null on both sides.
+bool isRcfile(const char* path, FILE* stream);
+
+// Whether neither |out| nor |err| is the file at |path|. When one is, it
+// says so where that cannot harm the file, or nowhere, and returns false.
+bool streamsApartFromFile(FILE* out, FILE* err, const char* path);
+
+#endif  // ZORVES_STREAMS_APART_H_
