@@ -26,7 +26,12 @@ Names stillNames(const char* path, const InPlaceFile& file) {
 }
 
 Lock lockFile(int fd, const sigset_t& before, LockWait wait) {
-  const struct timespec pause = {0, wait.pauseNanoseconds};
+  constexpr long kNanosecondsPerMillisecond = 1'000'000L;
+  constexpr long kMillisecondsPerSecond = 1000;
+  const struct timespec pause = {
+      wait.pauseMilliseconds / kMillisecondsPerSecond,
+      wait.pauseMilliseconds % kMillisecondsPerSecond *
+          kNanosecondsPerMillisecond};
   for (int tries = 1;; ++tries) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
       return Lock::kHeld;
@@ -37,7 +42,7 @@ Lock lockFile(int fd, const sigset_t& before, LockWait wait) {
     // Ctrl-C while waiting ends the run at once, with nothing touched.
     if (endingSignalPending(before))
       return Lock::kSignalled;
-    if (tries >= wait.tries)
+    if (tries >= wait.tries())
       return Lock::kBusy;
     nanosleep(&pause, nullptr);
   }

@@ -10,16 +10,20 @@
 
 #include "open_in_place.h"
 
-// How long to wait for a lock that another program holds: |tries| tries,
-// |pauseNanoseconds| apart.
+// How long to wait for a lock that another program holds, in all, and
+// the pause between two tries; the number of tries follows from them.
 struct LockWait {
-  int tries;
-  long pauseNanoseconds;
+  long milliseconds;
+  long pauseMilliseconds;
+
+  constexpr long tries() const {
+    return pauseMilliseconds > 0 ? milliseconds / pauseMilliseconds + 1 : 1;
+  }
 };
 
-// Tries 20 ms apart, five seconds in all. Whoever holds the lock longer
-// is not a run of this tool, and the file is left to it.
-constexpr LockWait kLockWait = {250, 20'000'000L};
+// Five seconds, tried every 20 ms. Whoever holds the lock longer is not a
+// run of this tool, and the file is left to it.
+constexpr LockWait kLockWait = {5000, 20};
 
 enum class Lock {
   kHeld,        // the lock is ours until the descriptor is closed

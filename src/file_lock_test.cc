@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr LockWait kShortWait = {3, 1'000'000L};
+constexpr LockWait kShortWait = {2, 1};
 
 class FileLock : public ::testing::Test {
  protected:
