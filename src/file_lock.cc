@@ -25,7 +25,7 @@ Names stillNames(const char* path, const InPlaceFile& file) {
   return same ? Names::kSame : Names::kChanged;
 }
 
-Lock lockFile(int fd, const sigset_t& before, LockWait wait) {
+Lock lockFile(int fd, SignalMask before, LockWait wait) {
   const struct timespec pause = {0, wait.pauseNanoseconds};
   for (int tries = 1;; ++tries) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -43,7 +43,7 @@ Lock lockFile(int fd, const sigset_t& before, LockWait wait) {
   }
 }
 
-Lock lockNamedFile(const char* path, InPlaceFile* file, const sigset_t& before,
+Lock lockNamedFile(const char* path, InPlaceFile* file, SignalMask before,
                    LockWait wait) {
   for (int tries = 1;; ++tries) {
     Lock lock = lockFile(file->fd, before, wait);

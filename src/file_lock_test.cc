@@ -24,7 +24,6 @@ class FileLock : public ::testing::Test {
     writeFile(path_, "OLD\n");
     holder_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder_, 0);
-    sigemptyset(&none_);
   }
   void TearDown() override {
     close(holder_);
@@ -33,7 +32,7 @@ class FileLock : public ::testing::Test {
   TempDir dir_;
   std::string path_;
   int holder_ = -1;  // another program's descriptor of the file
-  sigset_t none_;
+  SignalMask none_ = 0;
 };
 
 TEST_F(FileLock, WaitsABoundedTimeThenGivesUp) {
@@ -52,7 +51,7 @@ TEST_F(FileLock, ASignalThatWouldEndTheToolStopsTheWait) {
   InPlaceFile file;
   ASSERT_TRUE(openInPlace(path_.c_str(), &file));
   ASSERT_EQ(flock(holder_, LOCK_EX), 0);
-  sigset_t before;
+  SignalMask before;
   ASSERT_TRUE(holdSignals(&before));
   raise(SIGUSR2);
   Lock lock = lockFile(file.fd, before, kShortWait);

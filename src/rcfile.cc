@@ -93,7 +93,7 @@ int linesIn(const char* bytes, size_t size) {
 // in the second, only whole new lines. An old file too long for one
 // write (megabytes) keeps its tail until the cut.
 Outcome fillRegular(int fd, const Text& text, size_t old,
-                    const sigset_t& before) {
+                    SignalMask before) {
   if (!withinSizeLimit(text.size))
     return kept(EFBIG);
   size_t newlines = 0;
@@ -131,7 +131,7 @@ Outcome fillRegular(int fd, const Text& text, size_t old,
 
 // Writes to what is not a regular file (a device, a FIFO with a reader),
 // which can be neither reserved nor cut.
-Outcome fillOther(int fd, const Text& text, const sigset_t& before) {
+Outcome fillOther(int fd, const Text& text, SignalMask before) {
   if (endingSignalPending(before))
     return kept(EINTR, Failure::kSignal);
   Pieces pieces;
@@ -145,7 +145,7 @@ Outcome fillOther(int fd, const Text& text, const sigset_t& before) {
 }
 
 // Replaces the contents of the file open and locked on |fd|.
-Outcome fill(int fd, const Text& text, const sigset_t& before) {
+Outcome fill(int fd, const Text& text, SignalMask before) {
   struct stat st;
   if (fstat(fd, &st) != 0)
     return kept(errno);
@@ -159,7 +159,7 @@ Outcome fill(int fd, const Text& text, const sigset_t& before) {
 // with |outcome| saying why, and |file| still open (fd >= 0) when the run
 // must undo what the open did.
 bool openLocked(const char* path, InPlaceFile* file, FILE* out,
-                const sigset_t& before, Outcome* outcome) {
+                SignalMask before, Outcome* outcome) {
   if (!openInPlace(path, file)) {
     *outcome = kept(errno, Failure::kOpen);
     return false;
@@ -214,7 +214,7 @@ Outcome letGo(const InPlaceFile& file, Outcome outcome) {
 }
 
 Outcome writeHeld(const char* path, const Text& text, FILE* out,
-                  const sigset_t& before) {
+                  SignalMask before) {
   InPlaceFile file;
   Outcome outcome = {};
   if (openLocked(path, &file, out, before, &outcome))
@@ -241,7 +241,7 @@ int writeRcfile(const char* path, const char (*lines)[kKeygrabLineSize],
   // every signal that can be held is: one that comes meanwhile takes
   // effect afterwards, with the file whole. Before the first old byte
   // changes, one that would end the tool ends the run with the old file.
-  sigset_t before;
+  SignalMask before;
   if (!holdSignals(&before)) {
     reportError(err,
                 "I couldn't hold off signals (%s); I left %s as it was, sorry.",
