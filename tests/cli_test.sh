@@ -923,6 +923,75 @@ any_signal_during_write)
 		cmp -s "$tmp/want" "$rcfile" || fail "$row: rc file: $(head -c 300 "$rcfile")"
 	done
 	;;
+every_signal_sweep)
+	# Every signal number the kernel delivers, but KILL and STOP, sent at
+	# two moments: on entry to the lock (before a byte changes) and on
+	# entry to the write of the new lines over a longer old file. One
+	# whose default ends the tool ends it (128 + the number, no message),
+	# with the old file in the first case and exactly the new lines in
+	# the second; any other leaves the new lines and status 0. One that
+	# stops the tool stops it once the file is whole, and CONT lets it end.
+	need_strace
+	ulimit -c 0
+	input "$two_in"
+	printf "$two" >"$tmp/new"
+	old_lines 30 >"$tmp/old"
+	runs=0
+	tally=""
+	for sig in $(seq 1 64); do
+		[ "$sig" -eq 9 ] || [ "$sig" -eq 19 ] && continue
+		case $sig in
+		17 | 18 | 23 | 28) ends=no ;;
+		20 | 21 | 22) ends=stops ;;
+		*) ends=yes ;;
+		esac
+		for at in flock writev; do
+			cp "$tmp/old" "$rcfile"
+			set -- env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o /dev/null \
+				-P "$rcfile" -e "inject=$at:signal=$sig:when=1" "$bin"
+			# In the foreground: a background job starts with SIGINT and
+			# SIGQUIT ignored.
+			if [ "$ends" != stops ]; then
+				# The shell's note of the signal goes to the command's own
+				# standard error: /dev/null, the tool's being set inside.
+				sh -c 'exec 2>"$0"; exec "$@"' "$tmp/err" "$@" \
+					<"$tmp/in" >"$tmp/out" 2>/dev/null
+				status=$?
+			else
+				"$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
+				tracer=$!
+				# Stopped as the mask is given back; polled, then let go.
+				stopped=no
+				for _ in $(seq 1 200); do
+					pid=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null)
+					if [ -n "$pid" ] && grep -q '^[0-9]* (.*) [tT]' "/proc/${pid% }/stat" 2>/dev/null; then
+						stopped=yes
+						break
+					fi
+					sleep 0.05
+				done
+				[ "$stopped" = yes ] || fail "signal $sig at $at: the tool did not stop"
+				kill -CONT "${pid% }"
+				wait "$tracer"
+				status=$?
+			fi
+			runs=$((runs + 1))
+			row="signal $sig at $at"
+			want=0
+			[ "$ends" = yes ] && want=$((128 + sig))
+			[ "$status" -eq "$want" ] || fail "$row: status $status, wanted $want: $(cat "$tmp/err")"
+			[ ! -s "$tmp/err" ] || fail "$row: $(cat "$tmp/err")"
+			if [ "$ends" = yes ] && [ "$at" = flock ]; then
+				cmp -s "$tmp/old" "$rcfile" || fail "$row: not the old file"
+				tally="$tally old"
+			else
+				cmp -s "$tmp/new" "$rcfile" || fail "$row: not the new lines: $(head -c 200 "$rcfile")"
+				tally="$tally new"
+			fi
+		done
+	done
+	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
+	;;
 signal_that_would_not_end_the_tool)
 	# A signal that is ignored (nohup, a script's background job), whose
 	# default does nothing, or that was blocked when the tool started
