@@ -94,4 +94,25 @@ TEST_F(FileLock, MakesAgainTheFileThatWasRemoved) {
   close(file.fd);
 }
 
+// Another run wrote its lines between this run's create and its lock: the
+// file is that run's now, and nothing this run does takes it away.
+TEST_F(FileLock, AFileWrittenBeforeTheLockIsNoLongerThisRunsOwn) {
+  ASSERT_EQ(unlink(path_.c_str()), 0);
+  InPlaceFile file;
+  ASSERT_TRUE(openInPlace(path_.c_str(), &file));
+  ASSERT_TRUE(file.created);
+  writeFile(path_, "OTHER RUN\n");
+  ASSERT_EQ(lockNamedFile(path_.c_str(), &file, none_, kShortWait),
+            Lock::kHeld);
+  EXPECT_FALSE(file.created);
+  close(file.fd);
+  InPlaceFile made;
+  ASSERT_EQ(unlink(path_.c_str()), 0);
+  ASSERT_TRUE(openInPlace(path_.c_str(), &made));
+  writeFile(path_, "OTHER RUN\n");
+  EXPECT_FALSE(removeCreated(made));
+  EXPECT_TRUE(fileExists(path_));
+  close(made.fd);
+}
+
 }  // namespace

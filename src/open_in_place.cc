@@ -122,6 +122,7 @@ bool openInPlace(const char* path, InPlaceFile* file) {
     file->fd = fd;
     file->dev = st.st_dev;
     file->ino = st.st_ino;
+    noteMade(file, st);
     return true;
   }
   // A file made and then lost with its descriptor is taken away again.
@@ -135,6 +136,19 @@ bool openInPlace(const char* path, InPlaceFile* file) {
   return false;
 }
 
+bool asMade(const InPlaceFile& file, const struct stat& st) {
+  return st.st_dev == file.dev && st.st_ino == file.ino && st.st_size == 0 &&
+         st.st_mtim.tv_sec == file.mtime.tv_sec &&
+         st.st_mtim.tv_nsec == file.mtime.tv_nsec &&
+         st.st_ctim.tv_sec == file.ctime.tv_sec &&
+         st.st_ctim.tv_nsec == file.ctime.tv_nsec;
+}
+
+void noteMade(InPlaceFile* file, const struct stat& st) {
+  file->mtime = st.st_mtim;
+  file->ctime = st.st_ctim;
+}
+
 bool removeCreated(const InPlaceFile& file) {
   struct stat st;
   if (lstat(file.name, &st) != 0)
@@ -142,6 +156,9 @@ bool removeCreated(const InPlaceFile& file) {
   // Something else has taken the name meanwhile: it is not ours to remove.
   if (st.st_dev != file.dev || st.st_ino != file.ino)
     return true;
+  // Another program wrote into it: it holds what that program wrote.
+  if (!asMade(file, st))
+    return false;
   return unlink(file.name) == 0;
 }
 

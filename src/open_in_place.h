@@ -5,7 +5,9 @@
 #define ZORVES_OPEN_IN_PLACE_H_
 
 #include <limits.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 struct InPlaceFile {
   int fd = -1;
@@ -17,7 +19,19 @@ struct InPlaceFile {
   // it still stands for this file.
   dev_t dev = 0;
   ino_t ino = 0;
+  // The time stamps of the file this run made, as it left it last: empty
+  // and with these, it holds nothing of anyone else's.
+  struct timespec mtime = {};
+  struct timespec ctime = {};
 };
+
+// Whether |st| is the file that this run made, as it left it: the same
+// file, empty, and not changed since.
+bool asMade(const InPlaceFile& file, const struct stat& st);
+
+// Takes |st|, this run's own last change of the file it made, as the
+// state it is to find when it removes it.
+void noteMade(InPlaceFile* file, const struct stat& st);
 
 // Opens |path| for writing without emptying it and without ever waiting:
 // a FIFO with no reader is refused (ENXIO) rather than hanging the tool.
@@ -36,7 +50,9 @@ bool openInPlace(const char* path, InPlaceFile* file);
 int writableNow(const char* path);
 
 // Removes the file that openInPlace made, if its name still stands for
-// it. Returns false when it is still there.
+// it and it is still as this run left it (asMade): what another program
+// wrote into it is never taken away. Returns false when it is still
+// there.
 bool removeCreated(const InPlaceFile& file);
 
 // Syncs the directory that holds the name openInPlace made, so that the

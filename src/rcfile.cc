@@ -195,6 +195,17 @@ bool openLocked(const char* path, InPlaceFile* file, FILE* out,
   return false;
 }
 
+// Takes away the file that this run made and alone has written since
+// (the lock keeps other runs out): emptied, and then removed only while
+// it is the same empty file. Returns false when it is still there.
+bool removeOwn(const InPlaceFile& file) {
+  InPlaceFile now = file;
+  struct stat st;
+  if (truncateTo(file.fd, 0) && fstat(file.fd, &st) == 0)
+    noteMade(&now, st);
+  return removeCreated(now);
+}
+
 // Lets go of the file. One that this run made is kept only whole and
 // with its name synced, and is otherwise taken away while the lock still
 // keeps other runs out; the close gives up the lock.
@@ -202,12 +213,12 @@ Outcome letGo(const InPlaceFile& file, Outcome outcome) {
   if (file.created && outcome.left == Left::kNew && !syncCreatedName(file))
     outcome = kept(errno);
   if (file.created && outcome.left != Left::kNew)
-    outcome.left = removeCreated(file) ? Left::kOld : Left::kDamaged;
+    outcome.left = removeOwn(file) ? Left::kOld : Left::kDamaged;
   // A close that a signal interrupted has closed all the same (Linux),
   // and must not be made again; the lines were synced before it.
   if (close(file.fd) != 0 && errno != EINTR && outcome.left == Left::kNew) {
     outcome = damaged(errno);
-    if (file.created && removeCreated(file))
+    if (file.created && removeOwn(file))
       outcome.left = Left::kOld;
   }
   return outcome;

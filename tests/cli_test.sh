@@ -214,6 +214,19 @@ held_write() {
 	pid=$(cat "/proc/$tracer/task/$tracer/children")
 }
 
+# stopped_child TRACER: waits up to ten seconds until the process that
+# strace TRACER runs is stopped; $pid is that process.
+stopped_child() {
+	for _ in $(seq 1 200); do
+		pid=$(cat "/proc/$1/task/$1/children" 2>/dev/null)
+		pid=${pid% }
+		[ -n "$pid" ] && grep -q '^[0-9]* (.*) [tT]' "/proc/$pid/stat" 2>/dev/null &&
+			return
+		sleep 0.05
+	done
+	fail "the traced tool did not stop"
+}
+
 # into_broken_pipe ACTION: runs the tool on $tmp/in with its standard
 # output a pipe whose reader has gone, and SIGPIPE's action ACTION
 # (SIG_IGN or SIG_DFL).
@@ -960,18 +973,9 @@ every_signal_sweep)
 			else
 				"$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
 				tracer=$!
-				# Stopped as the mask is given back; polled, then let go.
-				stopped=no
-				for _ in $(seq 1 200); do
-					pid=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null)
-					if [ -n "$pid" ] && grep -q '^[0-9]* (.*) [tT]' "/proc/${pid% }/stat" 2>/dev/null; then
-						stopped=yes
-						break
-					fi
-					sleep 0.05
-				done
-				[ "$stopped" = yes ] || fail "signal $sig at $at: the tool did not stop"
-				kill -CONT "${pid% }"
+				# Stopped as the mask is given back, then let go.
+				stopped_child "$tracer"
+				kill -CONT "$pid"
 				wait "$tracer"
 				status=$?
 			fi
@@ -1093,6 +1097,33 @@ removed_while_waiting_for_lock)
 	grep -qF "I left it as it was" "$tmp/err1" || fail "first run: $(cat "$tmp/err1")"
 	expect_status 0
 	expect_no_err
+	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+	;;
+made_then_written_by_another_run)
+	# A first run makes the file and is stopped before it takes the lock
+	# (as a paused terminal or a full pipe holds its success line); a
+	# second run writes its lines meanwhile and ends. The first then fails
+	# (a file-size limit): the file it made is the second run's now, and
+	# stays as that run left it.
+	need_strace
+	command -v prlimit >/dev/null || skip "prlimit (util-linux) is missing"
+	big_input
+	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" prlimit --fsize=4096 \
+		strace -o /dev/null -P "$rcfile" -e inject=fcntl:signal=STOP:when=1 \
+		"$bin" <"$tmp/in" >/dev/null 2>"$tmp/err1" &
+	tracer=$!
+	stopped_child "$tracer"
+	[ -e "$rcfile" ] || fail "the first run made no file"
+	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err"
+	status=$?
+	[ "$status" -eq 0 ] || fail "second run: status $status: $(cat "$tmp/err")"
+	kill -CONT "$pid"
+	wait "$tracer"
+	first=$?
+	[ "$first" -eq 255 ] || fail "first run: status $first: $(cat "$tmp/err1")"
+	[ "$(cat "$tmp/err1")" = "zorves: I couldn't write $rcfile (File too large); I left it as it was, sorry." ] ||
+		fail "first run: $(cat "$tmp/err1")"
 	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
 	;;
 renamed_while_writing)
