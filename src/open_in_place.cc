@@ -122,6 +122,7 @@ bool openInPlace(const char* path, InPlaceFile* file) {
     file->fd = fd;
     file->dev = st.st_dev;
     file->ino = st.st_ino;
+    file->regular = S_ISREG(st.st_mode);
     noteMade(file, st);
     return true;
   }

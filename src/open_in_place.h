@@ -19,6 +19,7 @@ struct InPlaceFile {
   // it still stands for this file.
   dev_t dev = 0;
   ino_t ino = 0;
+  bool regular = false;  // a regular file, rather than a FIFO or device
   // The time stamps of the file this run made, as it left it last: empty
   // and with these, it holds nothing of anyone else's.
   struct timespec mtime = {};

@@ -25,6 +25,20 @@ struct Text {
   int lines;
 };
 
+// The signals held while the file changes: |before| is the mask to give
+// back, |held| whether it still has to be.
+struct Hold {
+  SignalMask before;
+  bool held;
+};
+
+// Gives the signals back, once.
+void release(Hold* hold) {
+  if (hold->held)
+    releaseSignals(hold->before);
+  hold->held = false;
+}
+
 void join(const char (*lines)[kKeygrabLineSize], int count, Text* text) {
   text->size = 0;
   text->lines = 0;
@@ -130,10 +144,11 @@ Outcome fillRegular(int fd, const Text& text, size_t old,
 }
 
 // Writes to what is not a regular file (a device, a FIFO with a reader),
-// which can be neither reserved nor cut.
-Outcome fillOther(int fd, const Text& text, SignalMask before) {
-  if (endingSignalPending(before))
-    return kept(EINTR, Failure::kSignal);
+// which can be neither reserved nor cut, and has no old bytes to keep:
+// signals act as usual, so that a reader that never reads cannot hold
+// the tool past Ctrl-C.
+Outcome fillOther(int fd, const Text& text, Hold* hold) {
+  release(hold);
   Pieces pieces;
   textThenNewlines(text.bytes, text.size, 0, &pieces);
   size_t done = writeAll(fd, &pieces, -1);
@@ -145,25 +160,28 @@ Outcome fillOther(int fd, const Text& text, SignalMask before) {
 }
 
 // Replaces the contents of the file open and locked on |fd|.
-Outcome fill(int fd, const Text& text, SignalMask before) {
+Outcome fill(int fd, const Text& text, Hold* hold) {
   struct stat st;
   if (fstat(fd, &st) != 0)
     return kept(errno);
   if (!S_ISREG(st.st_mode))
-    return fillOther(fd, text, before);
-  return fillRegular(fd, text, static_cast<size_t>(st.st_size), before);
+    return fillOther(fd, text, hold);
+  return fillRegular(fd, text, static_cast<size_t>(st.st_size), hold->before);
 }
 
 // Opens the file, shows the success line, and takes the lock of the file
 // that the path names. Returns true with |file| open and locked; false
 // with |outcome| saying why, and |file| still open (fd >= 0) when the run
 // must undo what the open did.
-bool openLocked(const char* path, InPlaceFile* file, FILE* out,
-                SignalMask before, Outcome* outcome) {
+bool openLocked(const char* path, InPlaceFile* file, FILE* out, Hold* hold,
+                Outcome* outcome) {
   if (!openInPlace(path, file)) {
     *outcome = kept(errno, Failure::kOpen);
     return false;
   }
+  // Only a regular file's old bytes are worth holding signals for.
+  if (!file->regular)
+    release(hold);
   fputs("opened file ->", out);
   fputs(path, out);
   fputs("<- for writing successfully.\n", out);
@@ -173,7 +191,7 @@ bool openLocked(const char* path, InPlaceFile* file, FILE* out,
     *outcome = kept(errno, Failure::kOutput);
     return false;
   }
-  switch (lockNamedFile(path, file, before)) {
+  switch (lockNamedFile(path, file, hold->before)) {
     case Lock::kHeld:
       return true;
     case Lock::kBusy:
@@ -224,12 +242,11 @@ Outcome letGo(const InPlaceFile& file, Outcome outcome) {
   return outcome;
 }
 
-Outcome writeHeld(const char* path, const Text& text, FILE* out,
-                  SignalMask before) {
+Outcome writeHeld(const char* path, const Text& text, FILE* out, Hold* hold) {
   InPlaceFile file;
   Outcome outcome = {};
-  if (openLocked(path, &file, out, before, &outcome))
-    outcome = fill(file.fd, text, before);
+  if (openLocked(path, &file, out, hold, &outcome))
+    outcome = fill(file.fd, text, hold);
   if (file.fd < 0)
     return outcome;
   outcome = letGo(file, outcome);
@@ -252,14 +269,14 @@ int writeRcfile(const char* path, const char (*lines)[kKeygrabLineSize],
   // every signal that can be held is: one that comes meanwhile takes
   // effect afterwards, with the file whole. Before the first old byte
   // changes, one that would end the tool ends the run with the old file.
-  SignalMask before;
-  if (!holdSignals(&before)) {
+  Hold hold = {0, true};
+  if (!holdSignals(&hold.before)) {
     reportError(err,
                 "I couldn't hold off signals (%s); I left %s as it was, sorry.",
                 strerror(errno), path);
     return kResultFailed;
   }
-  Outcome outcome = writeHeld(path, text, out, before);
+  Outcome outcome = writeHeld(path, text, out, &hold);
   // The outcome is told while the signals are still held, so that one
   // that came meanwhile cannot cut the message short. A run that stopped
   // for a signal with the old file in place says nothing: the signal ends
@@ -267,7 +284,7 @@ int writeRcfile(const char* path, const char (*lines)[kKeygrabLineSize],
   bool stopped = stoppedBySignal(outcome);
   if (!stopped)
     reportOutcome(err, path, outcome, text.lines);
-  releaseSignals(before);
+  release(&hold);
   if (stopped)
     reportOutcome(err, path, outcome, text.lines);
   return outcome.left == Left::kNew ? kResultWritten : kResultFailed;

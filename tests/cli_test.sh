@@ -996,6 +996,41 @@ every_signal_sweep)
 	done
 	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
 	;;
+fifo_reader_never_reads)
+	# A FIFO whose reader never reads: the write waits, and a signal ends
+	# the tool as it would any program. Signals are held only while a
+	# regular file's bytes change.
+	input "$two_in"
+	for row in TERM:143 HUP:129 USR1:138; do
+		sig=${row%:*}
+		rm -f "$rcfile"
+		mkfifo "$rcfile" || skip "mkfifo failed"
+		exec 8<>"$rcfile"
+		# The pipe full, so that the tool's write waits.
+		head -c 65536 /dev/zero >&8
+		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
+		pid=$!
+		for _ in $(seq 1 200); do
+			grep -q pipe_write "/proc/$pid/wchan" 2>/dev/null && break
+			sleep 0.05
+		done
+		grep -q pipe_write "/proc/$pid/wchan" || fail "$sig: the tool is not waiting to write"
+		kill -s "$sig" "$pid"
+		for _ in $(seq 1 100); do
+			kill -0 "$pid" 2>/dev/null || break
+			sleep 0.05
+		done
+		if kill -0 "$pid" 2>/dev/null; then
+			kill -KILL "$pid"
+			fail "$sig: the tool held the signal while a FIFO's reader did not read"
+		fi
+		wait "$pid"
+		status=$?
+		exec 8<&-
+		[ "$status" -eq "${row#*:}" ] || fail "$sig: status $status"
+		expect_no_err
+	done
+	;;
 signal_that_would_not_end_the_tool)
 	# A signal that is ignored (nohup, a script's background job), whose
 	# default does nothing, or that was blocked when the tool started
