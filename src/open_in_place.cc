@@ -187,8 +187,11 @@ bool syncCreatedName(const InPlaceFile& file) {
   char directory[PATH_MAX];
   directoryOf(file.name, directory);
   int fd = openRetrying(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A directory that can be searched but not read, or no descriptor to
+  // spare: the sync cannot be asked for, and the file, already whole and
+  // synced, is not lost for that. Only a sync that fails is a failure.
   if (fd < 0)
-    return false;
+    return true;
   int status;
   do
     status = fsync(fd);

@@ -57,8 +57,9 @@ int writableNow(const char* path);
 bool removeCreated(const InPlaceFile& file);
 
 // Syncs the directory that holds the name openInPlace made, so that the
-// name survives a power cut as well as the contents. Returns false with
-// errno set.
+// name survives a power cut as well as the contents. A directory that
+// cannot be opened to ask is passed over. Returns false with errno set
+// when the sync itself fails.
 bool syncCreatedName(const InPlaceFile& file);
 
 #endif  // ZORVES_OPEN_IN_PLACE_H_

@@ -51,10 +51,11 @@ void join(const char (*lines)[kKeygrabLineSize], int count, Text* text) {
 
 // Whether the file may be |size| bytes long under the file-size limit
 // (ulimit -f). A write past it would stop part-way.
+// A limit that cannot be read is taken as one that refuses.
 bool withinSizeLimit(size_t size) {
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
-    return true;
+    return false;
   return limit.rlim_cur == RLIM_INFINITY || size <= limit.rlim_cur;
 }
 
@@ -252,10 +253,20 @@ Outcome writeHeld(const char* path, const Text& text, FILE* out, Hold* hold) {
   outcome = letGo(file, outcome);
   // The lock keeps out other runs, not a program that renames its own
   // file over the path without asking for it. Success means that the
-  // path names the file that holds the lines, when the run ends. (A stat
-  // that fails cannot tell, and changes nothing.)
-  if (outcome.left == Left::kNew && stillNames(path, file) == Names::kChanged)
-    outcome.left = Left::kReplaced;
+  // path names the file that holds the lines, when the run ends; a stat
+  // that fails cannot tell, and is no success either.
+  if (outcome.left != Left::kNew)
+    return outcome;
+  switch (stillNames(path, file)) {
+    case Names::kSame:
+      break;
+    case Names::kChanged:
+      outcome.left = Left::kReplaced;
+      break;
+    case Names::kFailed:
+      outcome = {errno, Left::kUnknown, outcome.lines, Failure::kFile};
+      break;
+  }
   return outcome;
 }
 
