@@ -42,12 +42,14 @@ void noteMade(InPlaceFile* file, const struct stat& st);
 // tool was started with one of those closed. Returns false with errno set.
 bool openInPlace(const char* path, InPlaceFile* file);
 
-// Whether openInPlace could open |path| now, told without opening it:
-// 0, or the errno that says why not (a missing directory, no permission,
-// a read-only file system, an immutable file, a directory at the path).
-// It changes nothing, touches no time stamp and never waits: a FIFO at
-// the path is not opened. A symbolic link to a missing file is left to
-// the open.
+// Whether openInPlace could open |path| now, told without opening it,
+// by the open's own rules: links followed as the open follows them, to
+// the directory where a missing target would be made; 0, or the errno
+// that says why not (a missing directory, no permission, a read-only
+// file system, an immutable or append-only file, a directory or socket
+// at the path, a loop of links). It changes nothing, touches no time
+// stamp and never waits: a FIFO at the path is not opened, and whether
+// it has a reader is left to the open.
 int writableNow(const char* path);
 
 // Removes the file that openInPlace made, if its name still stands for
