@@ -189,7 +189,11 @@ bool openLocked(const char* path, InPlaceFile* file, FILE* out, Hold* hold,
   // A reader that went away must fail the run while the file is still
   // the old one, never after the new one is in place.
   if (!flushed(out)) {
-    *outcome = kept(errno, Failure::kOutput);
+    // A reader that left sends SIGPIPE, which at its default ends the
+    // tool once given back: silently, as a broken pipe ends any program.
+    *outcome = kept(errno, endingSignalPending(hold->before)
+                               ? Failure::kSignal
+                               : Failure::kOutput);
     return false;
   }
   switch (lockNamedFile(path, file, hold->before)) {
