@@ -5,8 +5,8 @@
 #ifndef ZORVES_FILE_LOCK_H_
 #define ZORVES_FILE_LOCK_H_
 
-#include "held_signals.h"
 #include <sys/types.h>
+#include "held_signals.h"
 
 #include "open_in_place.h"
 

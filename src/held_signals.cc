@@ -40,8 +40,7 @@ struct KernelAction {
 
 bool actionIsDefault(int sig) {
   KernelAction action = {};
-  if (syscall(SYS_rt_sigaction, sig, nullptr, &action, sizeof(SignalMask)) !=
-      0)
+  if (syscall(SYS_rt_sigaction, sig, nullptr, &action, sizeof(SignalMask)) != 0)
     return false;
   return (action.flags & SA_SIGINFO) == 0 && action.handler == SIG_DFL;
 }

@@ -107,8 +107,7 @@ int linesIn(const char* bytes, size_t size) {
 // length and the sync. A failure in the first step leaves the old file;
 // in the second, only whole new lines. An old file too long for one
 // write (megabytes) keeps its tail until the cut.
-Outcome fillRegular(int fd, const Text& text, size_t old,
-                    SignalMask before) {
+Outcome fillRegular(int fd, const Text& text, size_t old, SignalMask before) {
   if (!withinSizeLimit(text.size))
     return kept(EFBIG);
   size_t newlines = 0;
@@ -191,9 +190,9 @@ bool openLocked(const char* path, InPlaceFile* file, FILE* out, Hold* hold,
   if (!flushed(out)) {
     // A reader that left sends SIGPIPE, which at its default ends the
     // tool once given back: silently, as a broken pipe ends any program.
-    *outcome = kept(errno, endingSignalPending(hold->before)
-                               ? Failure::kSignal
-                               : Failure::kOutput);
+    *outcome =
+        kept(errno, endingSignalPending(hold->before) ? Failure::kSignal
+                                                      : Failure::kOutput);
     return false;
   }
   switch (lockNamedFile(path, file, hold->before)) {

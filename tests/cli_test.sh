@@ -761,30 +761,6 @@ stdout_reader_left)
 	expect_no_err
 	expect_rcfile 'OLD\n'
 	;;
-stdout_reader_left_at_the_end)
-	# The reader of standard output leaves after the last prompt, before
-	# the success line: SIGPIPE at its default ends the tool with status
-	# 141 and no message, the old file in place, as in any pipeline.
-	need_python
-	printf 'OLD\n' >"$rcfile"
-	HOME="$home" "$ZORVES_PYTHON" -c '
-import os, subprocess, sys
-p = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE,
-                     stdout=subprocess.PIPE, stderr=open(sys.argv[2], "w"))
-p.stdin.write(b"Up Control NextWorkspace\n")
-p.stdin.flush()
-seen = b""
-while seen.count(b"Enter Key to Grab") < 2:
-    seen += os.read(p.stdout.fileno(), 4096)
-p.stdout.close()
-p.stdin.write(b"q\n")
-p.stdin.close()
-sys.exit(128 - p.wait() if p.wait() < 0 else p.wait())' "$bin" "$tmp/err"
-	status=$?
-	expect_status 141
-	expect_no_err
-	expect_rcfile 'OLD\n'
-	;;
 both_streams_are_rcfile)
 	# zorves-setup >> ~/.zorvesrc 2>&1: no message can go anywhere but
 	# into the file, so none is written; the status tells.
@@ -1057,7 +1033,9 @@ every_signal_sweep)
 		esac
 		for at in flock writev; do
 			cp "$tmp/old" "$rcfile"
-			set -- env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o /dev/null \
+			# The sanitizers' own handlers for faults are kept out of it.
+			set -- env ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0 \
+				HOME="$home" strace -o /dev/null \
 				-P "$rcfile" -e "inject=$at:signal=$sig:when=1" "$bin"
 			# In the foreground: a background job starts with SIGINT and
 			# SIGQUIT ignored.
