@@ -14,6 +14,16 @@ namespace {
 // How often the path is opened and locked in all.
 constexpr int kOpenTries = 3;
 
+// Between the create and the lock, another run may have taken the lock,
+// written its lines and gone: the file is then that run's, rewritten in
+// place like any old file and never removed. When fstat cannot tell, the
+// file is not taken for this run's either.
+void disownIfWritten(InPlaceFile* file) {
+  struct stat st;
+  if (file->created && (fstat(file->fd, &st) != 0 || !asMade(*file, st)))
+    file->created = false;
+}
+
 }  // namespace
 
 Names stillNames(const char* path, const InPlaceFile& file) {
@@ -25,7 +35,7 @@ Names stillNames(const char* path, const InPlaceFile& file) {
   return same ? Names::kSame : Names::kChanged;
 }
 
-Lock lockFile(int fd, const sigset_t& before, LockWait wait) {
+Lock lockFile(int fd, SignalMask before, LockWait wait) {
   constexpr long kNanosecondsPerMillisecond = 1'000'000L;
   constexpr long kMillisecondsPerSecond = 1000;
   const struct timespec pause = {
@@ -48,7 +58,7 @@ Lock lockFile(int fd, const sigset_t& before, LockWait wait) {
   }
 }
 
-Lock lockNamedFile(const char* path, InPlaceFile* file, const sigset_t& before,
+Lock lockNamedFile(const char* path, InPlaceFile* file, SignalMask before,
                    LockWait wait) {
   for (int tries = 1;; ++tries) {
     Lock lock = lockFile(file->fd, before, wait);
@@ -56,6 +66,7 @@ Lock lockNamedFile(const char* path, InPlaceFile* file, const sigset_t& before,
       return lock;
     switch (stillNames(path, *file)) {
       case Names::kSame:
+        disownIfWritten(file);
         return Lock::kHeld;
       case Names::kFailed:
         return Lock::kFailed;

@@ -5,8 +5,8 @@
 #ifndef ZORVES_FILE_LOCK_H_
 #define ZORVES_FILE_LOCK_H_
 
-#include <signal.h>
 #include <sys/types.h>
+#include "held_signals.h"
 
 #include "open_in_place.h"
 
@@ -37,7 +37,7 @@ enum class Lock {
 // Takes the exclusive lock of |fd|, waiting as |wait| says. A signal held
 // by the caller that would end the tool (held_signals.h, |before| being
 // the mask to give back) stops the wait at once.
-Lock lockFile(int fd, const sigset_t& before, LockWait wait = kLockWait);
+Lock lockFile(int fd, SignalMask before, LockWait wait = kLockWait);
 
 enum class Names { kSame, kChanged, kFailed };
 
@@ -52,7 +52,7 @@ Names stillNames(const char* path, const InPlaceFile& file);
 // worth nothing: |file| is let go (what this run made of it removed) and
 // the path opened and locked again, three times in all. Unless it returns
 // kHeld or kOpenFailed, |file| is still open.
-Lock lockNamedFile(const char* path, InPlaceFile* file, const sigset_t& before,
+Lock lockNamedFile(const char* path, InPlaceFile* file, SignalMask before,
                    LockWait wait = kLockWait);
 
 #endif  // ZORVES_FILE_LOCK_H_

@@ -24,7 +24,6 @@ class FileLock : public ::testing::Test {
     writeFile(path_, "OLD\n");
     holder_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder_, 0);
-    sigemptyset(&none_);
   }
   void TearDown() override {
     close(holder_);
@@ -33,7 +32,7 @@ class FileLock : public ::testing::Test {
   TempDir dir_;
   std::string path_;
   int holder_ = -1;  // another program's descriptor of the file
-  sigset_t none_;
+  SignalMask none_ = 0;
 };
 
 TEST_F(FileLock, WaitsABoundedTimeThenGivesUp) {
@@ -52,7 +51,7 @@ TEST_F(FileLock, ASignalThatWouldEndTheToolStopsTheWait) {
   InPlaceFile file;
   ASSERT_TRUE(openInPlace(path_.c_str(), &file));
   ASSERT_EQ(flock(holder_, LOCK_EX), 0);
-  sigset_t before;
+  SignalMask before;
   ASSERT_TRUE(holdSignals(&before));
   raise(SIGUSR2);
   Lock lock = lockFile(file.fd, before, kShortWait);
@@ -93,6 +92,27 @@ TEST_F(FileLock, MakesAgainTheFileThatWasRemoved) {
   EXPECT_TRUE(file.created);
   EXPECT_TRUE(fileExists(path_));
   close(file.fd);
+}
+
+// Another run wrote its lines between this run's create and its lock: the
+// file is that run's now, and nothing this run does takes it away.
+TEST_F(FileLock, AFileWrittenBeforeTheLockIsNoLongerThisRunsOwn) {
+  ASSERT_EQ(unlink(path_.c_str()), 0);
+  InPlaceFile file;
+  ASSERT_TRUE(openInPlace(path_.c_str(), &file));
+  ASSERT_TRUE(file.created);
+  writeFile(path_, "OTHER RUN\n");
+  ASSERT_EQ(lockNamedFile(path_.c_str(), &file, none_, kShortWait),
+            Lock::kHeld);
+  EXPECT_FALSE(file.created);
+  close(file.fd);
+  InPlaceFile made;
+  ASSERT_EQ(unlink(path_.c_str()), 0);
+  ASSERT_TRUE(openInPlace(path_.c_str(), &made));
+  writeFile(path_, "OTHER RUN\n");
+  EXPECT_FALSE(removeCreated(made));
+  EXPECT_TRUE(fileExists(path_));
+  close(made.fd);
 }
 
 }  // namespace

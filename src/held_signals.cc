@@ -1,10 +1,14 @@
 #include "held_signals.h"
 
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
 
-// Raised by the tool's own faults, where holding them would only hide the
-// fault; the kernel ends the tool for them whatever the mask.
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
+constexpr SignalMask bit(int sig) {
+  return SignalMask{1} << (sig - 1);
+}
 
 // Whether |sig|'s default action ends the process (with or without a
 // core), rather than doing nothing or stopping it.
@@ -24,36 +28,47 @@ bool defaultEnds(int sig) {
   }
 }
 
+// The kernel's own record of an action (x86-64, arm64 and the other
+// generic layouts): the C library's sigaction refuses the numbers it
+// keeps for itself, whose action is the kernel's default all the same.
+struct KernelAction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  SignalMask mask;
+};
+
 bool actionIsDefault(int sig) {
-  struct sigaction action = {};
-  if (sigaction(sig, nullptr, &action) != 0)
+  KernelAction action = {};
+  if (syscall(SYS_rt_sigaction, sig, nullptr, &action, sizeof(SignalMask)) != 0)
     return false;
-  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
+  return (action.flags & SA_SIGINFO) == 0 && action.handler == SIG_DFL;
+}
+
+bool setMask(int how, const SignalMask* mask, SignalMask* old) {
+  return syscall(SYS_rt_sigprocmask, how, mask, old, sizeof(SignalMask)) == 0;
 }
 
 }  // namespace
 
-bool holdSignals(sigset_t* before) {
-  sigset_t held;
+bool holdSignals(SignalMask* before) {
   // SIGKILL and SIGSTOP cannot be held; the kernel leaves them out.
-  sigfillset(&held);
-  for (int sig : kFaultSignals)
-    sigdelset(&held, sig);
-  return sigprocmask(SIG_BLOCK, &held, before) == 0;
+  const SignalMask all = ~SignalMask{0};
+  return setMask(SIG_BLOCK, &all, before);
 }
 
-void releaseSignals(const sigset_t& before) {
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+void releaseSignals(SignalMask before) {
+  setMask(SIG_SETMASK, &before, nullptr);
 }
 
-bool endingSignalPending(const sigset_t& before) {
-  sigset_t pending;
-  if (sigpending(&pending) != 0)
+bool endingSignalPending(SignalMask before) {
+  SignalMask pending = 0;
+  if (syscall(SYS_rt_sigpending, &pending, sizeof pending) != 0)
     return false;
   // Linux keeps a held signal pending even when its action is to ignore
   // it, so the action is looked at too.
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sigismember(&pending, sig) == 1 && sigismember(&before, sig) != 1 &&
+  for (int sig = 1; sig <= kMaxSignal; ++sig) {
+    if ((pending & bit(sig)) != 0 && (before & bit(sig)) == 0 &&
         defaultEnds(sig) && actionIsDefault(sig))
       return true;
   }

@@ -4,24 +4,35 @@
 #ifndef ZORVES_HELD_SIGNALS_H_
 #define ZORVES_HELD_SIGNALS_H_
 
-#include <signal.h>
+#include <cstdint>
 
-// Holds every signal that can be held, except those that only a fault of
-// the tool itself raises (SIGSEGV and the like): one that comes meanwhile
+// A mask as the kernel takes it: bit n - 1 for signal n, every number
+// from 1 to 64. The C library's sigset_t cannot stand in for it: its
+// calls quietly leave out the numbers it keeps for its own threads.
+using SignalMask = std::uint64_t;
+
+// The highest signal number the kernel delivers here.
+constexpr int kMaxSignal = 64;
+
+// Holds every signal from 1 to kMaxSignal; the kernel itself leaves out
+// SIGKILL and SIGSTOP, and still delivers a fault of the tool's own
+// (SIGSEGV and the like) whatever the mask. One that comes meanwhile
 // waits until releaseSignals. |before| gets the mask to give back.
 // Returns false with errno set.
-bool holdSignals(sigset_t* before);
+bool holdSignals(SignalMask* before);
 
 // Gives back the mask that holdSignals saved. A signal held meanwhile
 // takes effect now.
-void releaseSignals(const sigset_t& before);
+void releaseSignals(SignalMask before);
 
 // Whether a signal is waiting that will end the tool once released: its
 // action is the default, that default ends a process, and it was not
 // already blocked in |before| (a mask the tool inherited and gives back,
 // under which that signal would never reach it). An ignored signal, one
 // with a handler, or one whose default does nothing (SIGCHLD, SIGWINCH)
-// or stops the tool does not count.
-bool endingSignalPending(const sigset_t& before);
+// or stops the tool does not count. When the kernel cannot say, no
+// signal counts: the run goes on under the mask, and a signal that came
+// takes effect at the release, with the file whole.
+bool endingSignalPending(SignalMask before);
 
 #endif  // ZORVES_HELD_SIGNALS_H_

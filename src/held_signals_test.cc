@@ -1,5 +1,8 @@
 #include "held_signals.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,7 +27,7 @@ bool countsAsEnding(int sig, Action action) {
   sigaddset(&just, sig);
   sigprocmask(action == Action::kBlockedBefore ? SIG_BLOCK : SIG_UNBLOCK, &just,
               &start);
-  sigset_t before;
+  SignalMask before;
   EXPECT_TRUE(holdSignals(&before));
   raise(sig);
   bool ending = endingSignalPending(before);
@@ -47,6 +50,9 @@ TEST(HeldSignals, OnlyASignalThatWouldEndTheToolCounts) {
       {SIGALRM, Action::kDefault, true},
       {SIGXFSZ, Action::kDefault, true},
       {SIGRTMIN + 3, Action::kDefault, true},
+      {SIGRTMAX, Action::kDefault, true},
+      // A fault signal sent by another program waits like the rest.
+      {SIGSEGV, Action::kDefault, true},
       // nohup, or a background job started by a script.
       {SIGHUP, Action::kIgnored, false},
       {SIGINT, Action::kIgnored, false},
@@ -64,19 +70,39 @@ TEST(HeldSignals, OnlyASignalThatWouldEndTheToolCounts) {
         << "signal " << c.sig << ", action " << static_cast<int>(c.action);
 }
 
-TEST(HeldSignals, HoldsAllButTheToolsOwnFaults) {
-  sigset_t before;
+// Every number the kernel can deliver is held, those that the C library
+// keeps for itself and the faults included; only SIGKILL and SIGSTOP
+// cannot be.
+TEST(HeldSignals, HoldsEverySignalButKillAndStop) {
+  SignalMask before;
   ASSERT_TRUE(holdSignals(&before));
-  sigset_t held;
-  sigprocmask(SIG_BLOCK, nullptr, &held);
+  SignalMask held = 0;
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, nullptr, &held, sizeof held);
   releaseSignals(before);
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1, SIGUSR2,
-                  SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGXCPU, SIGXFSZ,
-                  SIGSYS, SIGABRT, SIGRTMIN, SIGRTMAX})
-    EXPECT_EQ(sigismember(&held, sig), 1) << "signal " << sig;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
-    EXPECT_EQ(sigismember(&held, sig), 0) << "signal " << sig;
+  SignalMask after = 0;
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, nullptr, &after, sizeof after);
+  EXPECT_EQ(after, before);
+  for (int sig = 1; sig <= kMaxSignal; ++sig) {
+    bool can = sig != SIGKILL && sig != SIGSTOP;
+    EXPECT_EQ((held >> (sig - 1)) & 1, can ? 1U : 0U) << "signal " << sig;
+  }
   EXPECT_FALSE(endingSignalPending(before));
+}
+
+// The numbers below SIGRTMIN that the C library keeps for its threads
+// are held and counted like any other: their default ends the tool.
+TEST(HeldSignals, ALibraryReservedNumberCounts) {
+  for (int sig = 32; sig < SIGRTMIN; ++sig) {
+    SignalMask before;
+    ASSERT_TRUE(holdSignals(&before));
+    syscall(SYS_tgkill, getpid(), gettid(), sig);
+    EXPECT_TRUE(endingSignalPending(before)) << "signal " << sig;
+    // Taken back with the kernel's own call, which takes any number.
+    SignalMask just = SignalMask{1} << (sig - 1);
+    const struct timespec now0 = {0, 0};
+    syscall(SYS_rt_sigtimedwait, &just, nullptr, &now0, sizeof just);
+    releaseSignals(before);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "open_in_place.h"
 
 #include <fcntl.h>
+#include <linux/stat.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -122,6 +124,8 @@ bool openInPlace(const char* path, InPlaceFile* file) {
     file->fd = fd;
     file->dev = st.st_dev;
     file->ino = st.st_ino;
+    file->regular = S_ISREG(st.st_mode);
+    noteMade(file, st);
     return true;
   }
   // A file made and then lost with its descriptor is taken away again.
@@ -135,6 +139,19 @@ bool openInPlace(const char* path, InPlaceFile* file) {
   return false;
 }
 
+bool asMade(const InPlaceFile& file, const struct stat& st) {
+  return st.st_dev == file.dev && st.st_ino == file.ino && st.st_size == 0 &&
+         st.st_mtim.tv_sec == file.mtime.tv_sec &&
+         st.st_mtim.tv_nsec == file.mtime.tv_nsec &&
+         st.st_ctim.tv_sec == file.ctime.tv_sec &&
+         st.st_ctim.tv_nsec == file.ctime.tv_nsec;
+}
+
+void noteMade(InPlaceFile* file, const struct stat& st) {
+  file->mtime = st.st_mtim;
+  file->ctime = st.st_ctim;
+}
+
 bool removeCreated(const InPlaceFile& file) {
   struct stat st;
   if (lstat(file.name, &st) != 0)
@@ -142,35 +159,78 @@ bool removeCreated(const InPlaceFile& file) {
   // Something else has taken the name meanwhile: it is not ours to remove.
   if (st.st_dev != file.dev || st.st_ino != file.ino)
     return true;
+  // Another program wrote into it: it holds what that program wrote.
+  if (!asMade(file, st))
+    return false;
   return unlink(file.name) == 0;
 }
 
-int writableNow(const char* path) {
-  struct stat st;
-  if (stat(path, &st) == 0) {
-    if (S_ISDIR(st.st_mode))
-      return EISDIR;
-    return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 ? 0 : errno;
-  }
-  if (errno != ENOENT)
+namespace {
+
+// Whether the file |st|, found at |name|, could be opened for writing
+// now, by the rules the open meets: its kind, its mode, its mount and its
+// attributes. A FIFO is opened only while it has a reader, which cannot
+// be told without opening it, and is left to the open.
+int openableNow(const char* name, const struct stat& st) {
+  if (S_ISDIR(st.st_mode))
+    return EISDIR;
+  if (S_ISSOCK(st.st_mode))
+    return ENXIO;
+  if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0)
     return errno;
-  // A symbolic link to a missing file: where it leads is the open's to
-  // find out.
-  if (lstat(path, &st) == 0)
-    return 0;
-  // A missing file is made in its directory.
-  char directory[PATH_MAX];
-  directoryOf(path, directory);
-  return faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) == 0 ? 0
-                                                                      : errno;
+  // An append-only file can only grow: the open without O_APPEND is
+  // refused, whoever asks. (An immutable one fails the check above.)
+  struct statx sx = {};
+  if (syscall(SYS_statx, AT_FDCWD, name, 0, 0, &sx) == 0 &&
+      (sx.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
+      (sx.stx_attributes & STATX_ATTR_APPEND) != 0)
+    return EPERM;
+  return 0;
+}
+
+}  // namespace
+
+int writableNow(const char* path) {
+  // Links are followed as the open follows them: by the kernel while the
+  // file exists, and one by one, as the create does, while it is missing.
+  char name[PATH_MAX];
+  copyName(name, path);
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat st;
+    if (stat(name, &st) == 0)
+      return openableNow(name, st);
+    if (errno != ENOENT)
+      return errno;
+    if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) {
+      // A missing file is made in its directory: the link's target's.
+      char directory[PATH_MAX];
+      directoryOf(name, directory);
+      return faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) == 0
+                 ? 0
+                 : errno;
+    }
+    char target[PATH_MAX];
+    ssize_t length = readlink(name, target, sizeof target);
+    if (length < 0)
+      return errno;
+    if (static_cast<size_t>(length) == sizeof target)
+      return ENAMETOOLONG;
+    target[length] = '\0';
+    if (!followLink(name, target))
+      return errno;
+  }
+  return ELOOP;
 }
 
 bool syncCreatedName(const InPlaceFile& file) {
   char directory[PATH_MAX];
   directoryOf(file.name, directory);
   int fd = openRetrying(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A directory that can be searched but not read, or no descriptor to
+  // spare: the sync cannot be asked for, and the file, already whole and
+  // synced, is not lost for that. Only a sync that fails is a failure.
   if (fd < 0)
-    return false;
+    return true;
   int status;
   do
     status = fsync(fd);

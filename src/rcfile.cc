@@ -25,12 +25,27 @@ struct Text {
   int lines;
 };
 
+// The signals held while the file changes: |before| is the mask to give
+// back, |held| whether it still has to be.
+struct Hold {
+  SignalMask before;
+  bool held;
+};
+
+// Gives the signals back, once.
+void release(Hold* hold) {
+  if (hold->held)
+    releaseSignals(hold->before);
+  hold->held = false;
+}
+
 // Whether the file may be |size| bytes long under the file-size limit
 // (ulimit -f). A write past it would stop part-way.
+// A limit that cannot be read is taken as one that refuses.
 bool withinSizeLimit(size_t size) {
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
-    return true;
+    return false;
   return limit.rlim_cur == RLIM_INFINITY || size <= limit.rlim_cur;
 }
 
@@ -82,8 +97,7 @@ int linesIn(const char* bytes, size_t size) {
 // length and the sync. A failure in the first step leaves the old file;
 // in the second, only whole new lines. An old file too long for one
 // write (megabytes) keeps its tail until the cut.
-Outcome fillRegular(int fd, const Text& text, size_t old,
-                    const sigset_t& before) {
+Outcome fillRegular(int fd, const Text& text, size_t old, SignalMask before) {
   if (!withinSizeLimit(text.size))
     return kept(EFBIG);
   size_t newlines = 0;
@@ -120,10 +134,11 @@ Outcome fillRegular(int fd, const Text& text, size_t old,
 }
 
 // Writes to what is not a regular file (a device, a FIFO with a reader),
-// which can be neither reserved nor cut.
-Outcome fillOther(int fd, const Text& text, const sigset_t& before) {
-  if (endingSignalPending(before))
-    return kept(EINTR, Failure::kSignal);
+// which can be neither reserved nor cut, and has no old bytes to keep:
+// signals act as usual, so that a reader that never reads cannot hold
+// the tool past Ctrl-C.
+Outcome fillOther(int fd, const Text& text, Hold* hold) {
+  release(hold);
   Pieces pieces;
   textThenNewlines(text.bytes, text.size, 0, &pieces);
   size_t done = writeAll(fd, &pieces, -1);
@@ -135,13 +150,13 @@ Outcome fillOther(int fd, const Text& text, const sigset_t& before) {
 }
 
 // Replaces the contents of the file open and locked on |fd|.
-Outcome fill(int fd, const Text& text, const sigset_t& before) {
+Outcome fill(int fd, const Text& text, Hold* hold) {
   struct stat st;
   if (fstat(fd, &st) != 0)
     return kept(errno);
   if (!S_ISREG(st.st_mode))
-    return fillOther(fd, text, before);
-  return fillRegular(fd, text, static_cast<size_t>(st.st_size), before);
+    return fillOther(fd, text, hold);
+  return fillRegular(fd, text, static_cast<size_t>(st.st_size), hold->before);
 }
 
 // Opens the file, has the caller show that it is open, and takes the lock of
@@ -149,18 +164,25 @@ Outcome fill(int fd, const Text& text, const sigset_t& before) {
 // with |outcome| saying why, and |file| still open (fd >= 0) when the run
 // must undo what the open did.
 bool openLocked(const char* path, InPlaceFile* file, const OpenedNotice& opened,
-                const sigset_t& before, Outcome* outcome) {
+                Hold* hold, Outcome* outcome) {
   if (!openInPlace(path, file)) {
     *outcome = kept(errno, Failure::kOpen);
     return false;
   }
+  // Only a regular file's old bytes are worth holding signals for.
+  if (!file->regular)
+    release(hold);
   // A reader that went away must fail the run while the file is still
   // the old one, never after the new one is in place.
   if (!opened.show(opened.context)) {
-    *outcome = kept(errno, Failure::kOutput);
+    // A reader that left sends SIGPIPE, which at its default ends the
+    // tool once given back: silently, as a broken pipe ends any program.
+    *outcome =
+        kept(errno, endingSignalPending(hold->before) ? Failure::kSignal
+                                                      : Failure::kOutput);
     return false;
   }
-  switch (lockNamedFile(path, file, before)) {
+  switch (lockNamedFile(path, file, hold->before)) {
     case Lock::kHeld:
       return true;
     case Lock::kBusy:
@@ -182,6 +204,17 @@ bool openLocked(const char* path, InPlaceFile* file, const OpenedNotice& opened,
   return false;
 }
 
+// Takes away the file that this run made and alone has written since
+// (the lock keeps other runs out): emptied, and then removed only while
+// it is the same empty file. Returns false when it is still there.
+bool removeOwn(const InPlaceFile& file) {
+  InPlaceFile now = file;
+  struct stat st;
+  if (truncateTo(file.fd, 0) && fstat(file.fd, &st) == 0)
+    noteMade(&now, st);
+  return removeCreated(now);
+}
+
 // Lets go of the file. One that this run made is kept only whole and
 // with its name synced, and is otherwise taken away while the lock still
 // keeps other runs out; the close gives up the lock.
@@ -189,32 +222,42 @@ Outcome letGo(const InPlaceFile& file, Outcome outcome) {
   if (file.created && outcome.left == Left::kNew && !syncCreatedName(file))
     outcome = kept(errno);
   if (file.created && outcome.left != Left::kNew)
-    outcome.left = removeCreated(file) ? Left::kOld : Left::kDamaged;
+    outcome.left = removeOwn(file) ? Left::kOld : Left::kDamaged;
   // A close that a signal interrupted has closed all the same (Linux),
   // and must not be made again; the lines were synced before it.
   if (close(file.fd) != 0 && errno != EINTR && outcome.left == Left::kNew) {
     outcome = damaged(errno);
-    if (file.created && removeCreated(file))
+    if (file.created && removeOwn(file))
       outcome.left = Left::kOld;
   }
   return outcome;
 }
 
 Outcome writeHeld(const char* path, const Text& text,
-                  const OpenedNotice& opened, const sigset_t& before) {
+                  const OpenedNotice& opened, Hold* hold) {
   InPlaceFile file;
   Outcome outcome = {};
-  if (openLocked(path, &file, opened, before, &outcome))
-    outcome = fill(file.fd, text, before);
+  if (openLocked(path, &file, opened, hold, &outcome))
+    outcome = fill(file.fd, text, hold);
   if (file.fd < 0)
     return outcome;
   outcome = letGo(file, outcome);
   // The lock keeps out other runs, not a program that renames its own
   // file over the path without asking for it. Success means that the
-  // path names the file that holds the lines, when the run ends. (A stat
-  // that fails cannot tell, and changes nothing.)
-  if (outcome.left == Left::kNew && stillNames(path, file) == Names::kChanged)
-    outcome.left = Left::kReplaced;
+  // path names the file that holds the lines, when the run ends; a stat
+  // that fails cannot tell, and is no success either.
+  if (outcome.left != Left::kNew)
+    return outcome;
+  switch (stillNames(path, file)) {
+    case Names::kSame:
+      break;
+    case Names::kChanged:
+      outcome.left = Left::kReplaced;
+      break;
+    case Names::kFailed:
+      outcome = {errno, Left::kUnknown, outcome.lines, Failure::kFile};
+      break;
+  }
   return outcome;
 }
 
@@ -231,14 +274,14 @@ int writeRcfile(const char* path, const char* text, size_t size,
   // every signal that can be held is: one that comes meanwhile takes
   // effect afterwards, with the file whole. Before the first old byte
   // changes, one that would end the tool ends the run with the old file.
-  sigset_t before;
-  if (!holdSignals(&before)) {
+  Hold hold = {0, true};
+  if (!holdSignals(&hold.before)) {
     reportError(err,
                 "I couldn't hold off signals (%s); I left %s as it was, sorry.",
                 strerror(errno), path);
     return kResultFailed;
   }
-  Outcome outcome = writeHeld(path, whole, opened, before);
+  Outcome outcome = writeHeld(path, whole, opened, &hold);
   // The outcome is told while the signals are still held, so that one
   // that came meanwhile cannot cut the message short. A run that stopped
   // for a signal with the old file in place says nothing: the signal ends
@@ -246,7 +289,7 @@ int writeRcfile(const char* path, const char* text, size_t size,
   bool stopped = stoppedBySignal(outcome);
   if (!stopped)
     reportOutcome(err, path, outcome, whole.lines);
-  releaseSignals(before);
+  release(&hold);
   if (stopped)
     reportOutcome(err, path, outcome, whole.lines);
   return outcome.left == Left::kNew ? kResultWritten : kResultFailed;

@@ -55,6 +55,12 @@ void reportOutcome(FILE* err, const char* path, const Outcome& outcome,
                   "sorry.",
                   path, why);
       return;
+    case Left::kUnknown:
+      reportError(err,
+                  "I wrote your entries, but I can't tell whether %s still "
+                  "names the file that holds them (%s); look at it, sorry.",
+                  path, why);
+      return;
     case Left::kReplaced:
       reportError(err,
                   "%s was replaced by another program while I wrote it, so "

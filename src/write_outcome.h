@@ -11,6 +11,8 @@ enum class Left {
   kOld,       // the old file byte for byte; no file, where there was none
   kLines,     // the first |lines| new lines and nothing else
   kDamaged,   // anything: a failure that could not be undone
+  kUnknown,   // the new lines, synced, in the file that was opened; but
+              // whether the path still names it could not be told
   kReplaced,  // another program's file, renamed over the path while the
               // run wrote the one it replaced: the new lines are in no
               // file that the path names

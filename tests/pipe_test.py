@@ -65,7 +65,8 @@ def test_prompts_reach_a_pipe(binary, home):
 
 def test_reader_leaves_before_the_file_changes(binary, home):
     """The reader goes away after the last prompt: the success line cannot
-    reach it, so the run must end, of SIGPIPE, before a byte changes."""
+    reach it, so the run must end, of SIGPIPE, before a byte changes, and
+    with no message, as a broken pipe ends any program."""
     rcfile = os.path.join(home, ".zorvesrc")
     with open(rcfile, "w") as f:
         f.write("OLD\n")
@@ -82,9 +83,7 @@ def test_reader_leaves_before_the_file_changes(binary, home):
     if status != -signal.SIGPIPE:
         raise AssertionError("exit status %d, not death by SIGPIPE; %r"
                              % (status, err))
-    want = ("zorves: I couldn't write to my standard output (Broken pipe); "
-            "I left %s as it was, sorry.\n" % rcfile).encode()
-    if err != want:
+    if err != b"":
         raise AssertionError("stderr %r" % err)
     with open(rcfile) as f:
         if f.read() != "OLD\n":

@@ -15,6 +15,9 @@ cases="
 	renamed_while_writing
 	kept_changing
 	two_runs_at_once
+	every_signal_sweep
+	fifo_reader_never_reads
+	made_then_written_by_another_run
 "
 
 # shellcheck source=cli_common.sh
@@ -251,6 +254,136 @@ case_two_runs_at_once() {
 	[ ! -s "$tmp/err1" ] || fail "first run: $(cat "$tmp/err1")"
 	expect_status 0
 	expect_no_err
+	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+}
+
+case_every_signal_sweep() {
+	# Every signal number the kernel delivers, but KILL and STOP, sent at
+	# two moments: on entry to the lock (before a byte changes) and on
+	# entry to the write of the new lines over a longer old file. One
+	# whose default ends the tool ends it (128 + the number, no message),
+	# with the old file in the first case and exactly the new lines in
+	# the second; any other leaves the new lines and status 0. One that
+	# stops the tool stops it once the file is whole, and CONT lets it end.
+	need_strace
+	# No core files from the signals that dump one. (dash and bash both
+	# take -c.)
+	# shellcheck disable=SC3045
+	ulimit -c 0
+	input "$two_in"
+	printf '%b' "$two" >"$tmp/new"
+	old_lines 30 >"$tmp/old"
+	runs=0
+	tally=""
+	for sig in $(seq 1 64); do
+		[ "$sig" -eq 9 ] || [ "$sig" -eq 19 ] && continue
+		case $sig in
+		17 | 18 | 23 | 28) ends=no ;;
+		20 | 21 | 22) ends=stops ;;
+		*) ends=yes ;;
+		esac
+		for at in flock writev; do
+			cp "$tmp/old" "$rcfile"
+			# The sanitizers' own handlers for faults are kept out of it.
+			set -- env ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0 \
+				HOME="$home" strace -o /dev/null \
+				-P "$rcfile" -e "inject=$at:signal=$sig:when=1" "$bin"
+			# In the foreground: a background job starts with SIGINT and
+			# SIGQUIT ignored.
+			if [ "$ends" != stops ]; then
+				# The shell's note of the signal goes to the command's own
+				# standard error: /dev/null, the tool's being set inside.
+				sh -c 'exec 2>"$0"; exec "$@"' "$tmp/err" "$@" \
+					<"$tmp/in" >"$tmp/out" 2>/dev/null
+				status=$?
+			else
+				"$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
+				tracer=$!
+				# Stopped as the mask is given back, then let go.
+				stopped_child "$tracer"
+				kill -CONT "$pid"
+				wait "$tracer"
+				status=$?
+			fi
+			runs=$((runs + 1))
+			row="signal $sig at $at"
+			want=0
+			[ "$ends" = yes ] && want=$((128 + sig))
+			[ "$status" -eq "$want" ] || fail "$row: status $status, wanted $want: $(cat "$tmp/err")"
+			[ ! -s "$tmp/err" ] || fail "$row: $(cat "$tmp/err")"
+			if [ "$ends" = yes ] && [ "$at" = flock ]; then
+				cmp -s "$tmp/old" "$rcfile" || fail "$row: not the old file"
+				tally="$tally old"
+			else
+				cmp -s "$tmp/new" "$rcfile" || fail "$row: not the new lines: $(head -c 200 "$rcfile")"
+				tally="$tally new"
+			fi
+		done
+	done
+	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
+}
+
+case_fifo_reader_never_reads() {
+	# A FIFO whose reader never reads: the write waits, and a signal ends
+	# the tool as it would any program. Signals are held only while a
+	# regular file's bytes change.
+	input "$two_in"
+	for row in TERM:143 HUP:129 USR1:138; do
+		sig=${row%:*}
+		rm -f "$rcfile"
+		mkfifo "$rcfile" || skip "mkfifo failed"
+		exec 8<>"$rcfile"
+		# The pipe full, so that the tool's write waits.
+		head -c 65536 /dev/zero >&8
+		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
+		pid=$!
+		for _ in $(seq 1 200); do
+			grep -q pipe_write "/proc/$pid/wchan" 2>/dev/null && break
+			sleep 0.05
+		done
+		grep -q pipe_write "/proc/$pid/wchan" || fail "$sig: the tool is not waiting to write"
+		kill -s "$sig" "$pid"
+		for _ in $(seq 1 100); do
+			kill -0 "$pid" 2>/dev/null || break
+			sleep 0.05
+		done
+		if kill -0 "$pid" 2>/dev/null; then
+			kill -KILL "$pid"
+			fail "$sig: the tool held the signal while a FIFO's reader did not read"
+		fi
+		wait "$pid"
+		status=$?
+		exec 8<&-
+		[ "$status" -eq "${row#*:}" ] || fail "$sig: status $status"
+		expect_no_err
+	done
+}
+
+case_made_then_written_by_another_run() {
+	# A first run makes the file and is stopped before it takes the lock
+	# (as a paused terminal or a full pipe holds its success line); a
+	# second run writes its lines meanwhile and ends. The first then fails
+	# (a file-size limit): the file it made is the second run's now, and
+	# stays as that run left it.
+	need_strace
+	command -v prlimit >/dev/null || skip "prlimit (util-linux) is missing"
+	big_input
+	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" prlimit --fsize=4096 \
+		strace -o /dev/null -P "$rcfile" -e inject=fcntl:signal=STOP:when=1 \
+		"$bin" <"$tmp/in" >/dev/null 2>"$tmp/err1" &
+	tracer=$!
+	stopped_child "$tracer"
+	[ -e "$rcfile" ] || fail "the first run made no file"
+	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err"
+	status=$?
+	[ "$status" -eq 0 ] || fail "second run: status $status: $(cat "$tmp/err")"
+	kill -CONT "$pid"
+	wait "$tracer"
+	first=$?
+	[ "$first" -eq 255 ] || fail "first run: status $first: $(cat "$tmp/err1")"
+	[ "$(cat "$tmp/err1")" = "zorves: I couldn't write $rcfile (File too large); I left it as it was, sorry." ] ||
+		fail "first run: $(cat "$tmp/err1")"
 	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
 }
 

@@ -14,6 +14,7 @@ cases="
 	ext2_nearly_full_disk
 	ext2_sparse_old_file
 	ext2_immutable_file
+	ext2_warning_matches_open
 "
 
 # shellcheck source=cli_common.sh
@@ -131,6 +132,77 @@ case_ext2_immutable_file() {
 	chattr +i "$rcfile" || skip "chattr cannot set the immutable flag"
 	trap 'chattr -i "$rcfile"; umount "$home"; rm -rf "$tmp"' EXIT
 	unwritable_now "Operation not permitted"
+}
+
+case_ext2_warning_matches_open() {
+	# The warning before the banner and the open at the end decide alike:
+	# for each shape of the path, as root and as an unprivileged user, the
+	# warning is shown exactly when the open then fails.
+	command -v setpriv >/dev/null || skip "setpriv (util-linux) is missing"
+	ext2_disk
+	chmod 0755 "$tmp" "$home"
+	if ! { mkdir "$tmp/ro" && mount -t tmpfs -o size=64k,mode=0777 zorves-ro "$tmp/ro" &&
+		mount -o remount,ro "$tmp/ro"; }; then
+		skip "cannot mount a read-only tmpfs"
+	fi
+	trap 'umount "$tmp/ro"; for f in "$home"/*/.zorvesrc; do chattr -ai "$f" 2>/dev/null; done; umount "$home"; rm -rf "$tmp"' EXIT
+	input 'Up Control NextWorkspace q\n'
+	user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+	runs=0
+	tally=""
+	for row in file:root file:user dir:root socket:root fifo_read:root \
+		link_file:root link_missing:root link_missing_dir:root link_chain:root \
+		link_loop:root link_into_ro:root link_into_noperm:user \
+		link_from_ro_home:user append_only:root append_only:user \
+		immutable:root mode_0444:user mode_0444:root home_0555:user \
+		home_0311:user ro_home:root; do
+		shape=${row%:*}
+		who=${row#*:}
+		h=$home/$runs
+		mkdir -m 0777 "$h"
+		f=$h/.zorvesrc
+		case $shape in
+		file) ;;
+		dir) mkdir "$f" ;;
+		socket) need_python
+			"$ZORVES_PYTHON" -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$f" ;;
+		fifo_read) mkfifo -m 0666 "$f"; exec 8<>"$f" ;;
+		link_file) : >"$h/real"; chmod 0666 "$h/real"; ln -s real "$f" ;;
+		link_missing) ln -s real "$f" ;;
+		link_missing_dir) ln -s nodir/real "$f" ;;
+		link_chain) mkdir -m 0777 "$h/l"; ln -s l/1 "$f"
+			for i in 1 2 3 4 5 6 7 8; do ln -s "$((i + 1))" "$h/l/$i"; done ;;
+		link_loop) ln -s loop "$f"; ln -s .zorvesrc "$h/loop" ;;
+		link_into_ro) ln -s "$tmp/ro/real" "$f" ;;
+		link_into_noperm) mkdir -m 0555 "$h/locked"; ln -s locked/real "$f" ;;
+		link_from_ro_home) ln -s "$h/w/real" "$f"; mkdir -m 0777 "$h/w"; chmod 0555 "$h" ;;
+		append_only) printf 'OLD\n' >"$f"; chmod 0666 "$f"
+			chattr +a "$f" || skip "chattr cannot set the append-only flag" ;;
+		immutable) printf 'OLD\n' >"$f"; chattr +i "$f" || skip "chattr +i failed" ;;
+		mode_0444) printf 'OLD\n' >"$f"; chmod 0444 "$f" ;;
+		home_0555) chmod 0555 "$h" ;;
+		home_0311) printf 'OLD\n' >"$f"; chmod 0666 "$f"; chmod 0311 "$h" ;;
+		ro_home) mkdir "$tmp/ro/$runs" 2>/dev/null; h=$tmp/ro; f=$h/.zorvesrc ;;
+		esac
+		run_as=""
+		[ "$who" = user ] && run_as=$user
+		# shellcheck disable=SC2086 # $run_as is a command and its words
+		env HOME="$h" $run_as "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		status=$?
+		[ "$shape" = fifo_read ] && exec 8<&-
+		runs=$((runs + 1))
+		if grep -q 'so your answers would be lost' "$tmp/err"; then
+			if [ "$status" -ne 255 ] || ! grep -q "Can't open menufile" "$tmp/err"; then
+				fail "$row: warned, but the open went on: status $status: $(cat "$tmp/err")"
+			fi
+			tally="$tally warned"
+		else
+			[ "$status" -eq 0 ] ||
+				fail "$row: no warning, but the open failed: status $status: $(cat "$tmp/err")"
+			tally="$tally written"
+		fi
+	done
+	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
 }
 
 cli_main "$cases" "$@"

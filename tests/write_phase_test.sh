@@ -16,6 +16,7 @@ cases="
 	interrupted_calls
 	write_phase_sweep
 	kill_between_calls
+	after_whole_sweep
 "
 
 # shellcheck source=cli_common.sh
@@ -237,6 +238,82 @@ case_kill_between_calls() {
 	done
 	echo "$runs runs, $killed killed inside the write phase"
 	[ "$killed" -gt 40 ] || fail "only $killed runs were killed"
+}
+
+case_after_whole_sweep() {
+	# Each call made once the file holds the new lines fails in turn with
+	# each errno it can return: the file's sync, the open and the sync of
+	# the directory of a file the run made, the close, and the last look
+	# at what the path names. A step that merely cannot be taken (the
+	# directory cannot be opened) leaves a written file written; each
+	# other failure is told, and the message agrees with the file.
+	need_strace
+	input "$two_in"
+	printf '%b' "$two" >"$tmp/new"
+	runs=0
+	tally=""
+	for old in none long; do
+		for row in \
+			"$rcfile fsync 1 EIO ENOSPC EDQUOT EROFS EINVAL EBADF" \
+			"$home openat 1 EACCES EPERM ENOENT EMFILE ENFILE ENOMEM ELOOP ENOTDIR EIO" \
+			"$home fsync 1 EIO ENOSPC EDQUOT EROFS EINVAL EBADF" \
+			"$rcfile close 1 EIO ENOSPC EDQUOT EBADF" \
+			"$rcfile newfstatat last EACCES ENOENT ENOTDIR ELOOP ENOMEM EIO EOVERFLOW ENAMETOOLONG"; do
+			# shellcheck disable=SC2086 # the row's words
+			set -- $row
+			on=$1 call=$2 when=$3
+			shift 3
+			# The directory is opened and synced only for a file the run made.
+			[ "$on" = "$home" ] && [ "$old" = long ] && continue
+			for err in "$@"; do
+				rm -f "$rcfile" "$tmp/old"
+				[ "$old" = long ] && seq 1 100 >"$rcfile" && cp "$rcfile" "$tmp/old"
+				n=$when
+				if [ "$when" = last ]; then
+					env HOME="$home" strace -o "$tmp/trace" -P "$on" -e trace="$call" \
+						"$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+					n=$(grep -c "^$call(" "$tmp/trace")
+					rm -f "$rcfile"
+					[ "$old" = long ] && cp "$tmp/old" "$rcfile"
+				fi
+				env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace" \
+					-P "$on" -e trace="$call" -e "inject=$call:error=$err:when=$n" \
+					"$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+				status=$?
+				at="$old, $call #$n on ${on##*/} $err"
+				runs=$((runs + 1))
+				grep -q "(INJECTED)" "$tmp/trace" || fail "$at: nothing injected"
+				if [ "$status" -eq 0 ]; then
+					[ "$call" != newfstatat ] || fail "$at: success, though the path was not seen"
+					[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
+					cmp -s "$tmp/new" "$rcfile" || fail "$at: status 0 without the new lines"
+					tally="$tally written"
+					continue
+				fi
+				[ "$status" -eq 255 ] || fail "$at: status $status"
+				[ "$call" != openat ] || fail "$at: a written file failed: $(cat "$tmp/err")"
+				if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
+					fail "$at: stderr: $(cat "$tmp/err")"
+				fi
+				case $(cat "$tmp/err") in
+				*"as it was"*)
+					if [ -e "$tmp/old" ]; then
+						cmp -s "$tmp/old" "$rcfile" || fail "$at: not the old file"
+					else
+						[ ! -e "$rcfile" ] || fail "$at: a file was left"
+					fi
+					tally="$tally old"
+					;;
+				*"may be damaged"* | *"can't tell whether"* | *"was replaced by another"*)
+					cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
+					tally="$tally told"
+					;;
+				*) fail "$at: $(cat "$tmp/err")" ;;
+				esac
+			done
+		done
+	done
+	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
 }
 
 cli_main "$cases" "$@"
