@@ -299,9 +299,16 @@ case_every_signal_sweep() {
 			else
 				"$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
 				tracer=$!
-				# Stopped as the mask is given back, then let go.
+				# Stopped as the mask is given back, then let go. A
+				# tracee shows the same state at each of strace's stops,
+				# so CONT goes again until strace has ended: one that
+				# comes before the stop takes the stop away with it.
 				stopped_child "$tracer"
-				kill -CONT "$pid"
+				while [ -e "/proc/$tracer" ] &&
+					[ "$(cut -d' ' -f3 "/proc/$tracer/stat" 2>/dev/null)" != Z ]; do
+					kill -CONT "$pid" 2>/dev/null
+					sleep 0.05
+				done
 				wait "$tracer"
 				status=$?
 			fi
