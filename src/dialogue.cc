@@ -1,12 +1,14 @@
 #include "dialogue.h"
 
 #include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "dialogue_text.h"
 #include "exit_status.h"
+#include "input.h"
 #include "open_in_place.h"
 #include "rcfile.h"
 #include "rcfile_path.h"
@@ -16,7 +18,7 @@
 namespace {
 
 struct Streams {
-  FILE* in;
+  Input* in;
   FILE* out;
   FILE* err;
 };
@@ -130,12 +132,17 @@ void warnIfUnwritable(FILE* err, const char* path) {
 
 // Whether input is already waiting after the last entry the table takes:
 // anything but white space and one word that asks to quit. Reads only
-// what is there without waiting.
-bool inputLeftOver(FILE* in) {
+// what is there without waiting, and no more than |kLookAhead| bytes: a
+// writer that never stops sending white space gets the report too.
+bool inputLeftOver(Input* in) {
+  constexpr long kLookAhead = 1L << 16;
   bool inWord = false;
   bool quitting = false;
   int words = 0;
-  for (int ch = waitingByte(in); ch != EOF; ch = waitingByte(in)) {
+  long looked = 0;
+  for (int ch = waitingByte(in); ch != kInputEnd; ch = waitingByte(in)) {
+    if (++looked > kLookAhead)
+      return true;
     if (isWordSpace(ch)) {
       inWord = false;
       continue;
@@ -161,14 +168,13 @@ void reportLeftOver(const Streams& io) {
               "I take %d entries at most; I left the rest of your input "
               "unread.",
               kMaxKeygrabs);
-  int fd = fileno(io.in);
-  if (fd >= 0)
-    tcflush(fd, TCIFLUSH);
+  if (io.in->fd >= 0)
+    tcflush(io.in->fd, TCIFLUSH);
 }
 
 }  // namespace
 
-int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
+int runKeygrabDialogue(Input* in, FILE* out, FILE* err, const char* path) {
   const Streams io{in, out, err};
   char keygrabLines[kMaxKeygrabs][kKeygrabLineSize];
   int keygrabCount = 0;
@@ -216,5 +222,7 @@ int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
 }
 
 int setKeygrabs() {
-  return runKeygrabDialogue(stdin, stdout, stderr, zorve_rcfile);
+  Input in;
+  initInput(&in, STDIN_FILENO);
+  return runKeygrabDialogue(&in, stdout, stderr, zorve_rcfile);
 }
