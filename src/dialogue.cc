@@ -1,6 +1,5 @@
 #include "dialogue.h"
 
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include "rcfile_path.h"
 #include "read_word.h"
 #include "report.h"
+#include "typed_ahead.h"
 
 namespace {
 
@@ -159,17 +159,18 @@ bool inputLeftOver(Input* in) {
 }
 
 // Says so when answers beyond the full table were given. At a terminal
-// they are thrown away, or the shell would run them as commands; on
-// anything else tcflush fails and changes nothing.
+// whatever it holds, a line still being typed included, is looked at and
+// then thrown away, or the shell would run it as commands.
 void reportLeftOver(const Streams& io) {
-  if (!inputLeftOver(io.in))
-    return;
-  reportError(io.err,
-              "I take %d entries at most; I left the rest of your input "
-              "unread.",
-              kMaxKeygrabs);
-  if (io.in->fd >= 0)
-    tcflush(io.in->fd, TCIFLUSH);
+  TypedAhead typed;
+  openTypedAhead(io.in->fd, &typed);
+  bool leftOver = inputLeftOver(io.in);
+  closeTypedAhead(&typed);
+  if (leftOver)
+    reportError(io.err,
+                "I take %d entries at most; I left the rest of your input "
+                "unread.",
+                kMaxKeygrabs);
 }
 
 }  // namespace
