@@ -4,11 +4,16 @@
 # and peak resident memory under /usr/bin/time -v (least of five runs),
 # in the C locale and in C.UTF-8. The locale matters to cat, which loads
 # it at start-up; the tool never does.
-# Usage: bench/bench.sh [BINARY]   (default: build/zorves-setup)
+# The static build against musl, when given or found, is measured in the
+# same run and shown beside them.
+# Usage: bench/bench.sh [BINARY [STATIC]]
+#   (defaults: build/zorves-setup, and build-static/zorves-setup if built)
 # It reports; it never fails on a figure.
 
 set -eu
 bin=${1:-build/zorves-setup}
+static=${2:-build-static/zorves-setup}
+[ -x "$static" ] || static=""
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/home"
@@ -47,6 +52,13 @@ report() {
 	printf '%-14s %14s %14s\n' cat "$cat_ir" "$cat_kb"
 	awk -v a="$tool_ir" -v b="$cat_ir" -v c="$tool_kb" -v d="$cat_kb" 'BEGIN {
 		printf "%-14s %14.2f %14.2f\n", "ratio", a / b, c / d
+	}'
+	[ -n "$static" ] || return 0
+	static_ir=$(instructions "$static")
+	static_kb=$(peak_kb "$static")
+	printf '%-14s %14s %14s\n' static "$static_ir" "$static_kb"
+	awk -v a="$static_ir" -v b="$cat_ir" -v c="$static_kb" -v d="$cat_kb" 'BEGIN {
+		printf "%-14s %14.2f %14.2f\n", "static ratio", a / b, c / d
 	}'
 }
 

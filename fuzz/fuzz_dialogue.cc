@@ -1,14 +1,14 @@
 // libFuzzer target: arbitrary bytes as the dialogue's input, with a
 // scratch file as the rc path. The first bytes are a fault plan: how the
-// input stream splits its reads, where reads would block and where a read
-// fails. After each run it checks what the tool promises:
+// input splits its reads, where reads would block or are interrupted and
+// where a read fails. After each run it checks what the tool promises:
 // - a failed read, and only that, gives kResultFailed, and no file;
 // - kResultNothing leaves no file;
 // - kResultWritten leaves 1 to kMaxKeygrabs key-grab lines whose words are
 //   1 to kAnswerSize - 1 bytes with no white space or control byte, each
 //   a whole word of the input, never a fragment of one;
-// - reads that would block change nothing: the same plan without them
-//   gives the same result, output and file;
+// - reads that would block or are interrupted change nothing: the same
+//   plan without them gives the same result, output and file;
 // - the result, the file's bytes and the number of each prompt written
 //   are those of a model of the dialogue, written apart from the tool's
 //   code, that knows from the input and the plan what the run must give.
@@ -35,9 +35,9 @@ constexpr size_t kLongestLine = kLongestKeygrabLine;
 constexpr size_t kLongestFile = kMaxKeygrabs * kLongestLine;
 
 // The fault plan's bytes: flags (bit 7: a read error; bits 4-6: how many
-// reads would block; bits 0-3: the most bytes a read gives, less one),
-// the error's offset (two bytes, little-endian), the distance between
-// would-block offsets.
+// reads would block or are interrupted; bits 0-3: the most bytes a read
+// gives, less one), the error's offset (two bytes, little-endian), the
+// distance between those offsets.
 constexpr size_t kPlanSize = 4;
 constexpr uint8_t kPlanError = 0x80;
 constexpr int kPlanBlocksShift = 4;
@@ -159,15 +159,13 @@ Run gRunWithoutBlocks;
 void runDialogue(FaultStream stream, Run* run) {
   if (unlink(gPath) != 0 && access(gPath, F_OK) == 0)
     fail("cannot clear the scratch file");
-  FILE* in = openFaultStream(&stream);
-  if (in == nullptr)
-    fail("cannot open the input");
+  static Input in;
+  initFaultInput(&in, &stream);
   Sink outSink;
   Sink errSink;
   FILE* out = openSink(&outSink);
   FILE* err = openSink(&errSink);
-  run->result = runKeygrabDialogue(in, out, err, gPath);
-  fclose(in);
+  run->result = runKeygrabDialogue(&in, out, err, gPath);
   fclose(out);
   fclose(err);
   run->outHash = outSink.hash;
@@ -359,7 +357,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.blocks = 0;
     runDialogue(stream, &gRunWithoutBlocks);
     if (!sameRun(gRun, gRunWithoutBlocks))
-      fail("reads that would block changed the outcome");
+      fail("reads that would block or were interrupted changed the outcome");
   }
   return 0;
 }

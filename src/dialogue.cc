@@ -1,23 +1,25 @@
 #include "dialogue.h"
 
-#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "dialogue_text.h"
 #include "exit_status.h"
+#include "input.h"
 #include "keygrab_line.h"
 #include "rcfile.h"
 #include "rcfile_path.h"
 #include "read_word.h"
 #include "report.h"
 #include "streams_apart.h"
+#include "typed_ahead.h"
 
 namespace {
 
 struct Streams {
-  FILE* in;
+  Input* in;
   FILE* out;
   FILE* err;
 };
@@ -110,12 +112,17 @@ void warnIfUnwritable(FILE* err, const char* path) {
 
 // Whether input is already waiting after the last entry the table takes:
 // anything but white space and one word that asks to quit. Reads only
-// what is there without waiting.
-bool inputLeftOver(FILE* in) {
+// what is there without waiting, and no more than |kLookAhead| bytes: a
+// writer that never stops sending white space gets the report too.
+bool inputLeftOver(Input* in) {
+  constexpr long kLookAhead = 1L << 16;
   bool inWord = false;
   bool quitting = false;
   int words = 0;
-  for (int ch = waitingByte(in); ch != EOF; ch = waitingByte(in)) {
+  long looked = 0;
+  for (int ch = waitingByte(in); ch != kInputEnd; ch = waitingByte(in)) {
+    if (++looked > kLookAhead)
+      return true;
     if (isWordSpace(ch)) {
       inWord = false;
       continue;
@@ -132,18 +139,18 @@ bool inputLeftOver(FILE* in) {
 }
 
 // Says so when answers beyond the full table were given. At a terminal
-// they are thrown away, or the shell would run them as commands; on
-// anything else tcflush fails and changes nothing.
+// whatever it holds, a line still being typed included, is looked at and
+// then thrown away, or the shell would run it as commands.
 void reportLeftOver(const Streams& io) {
-  if (!inputLeftOver(io.in))
-    return;
-  reportError(io.err,
-              "I take %d entries at most; I left the rest of your input "
-              "unread.",
-              kMaxKeygrabs);
-  int fd = fileno(io.in);
-  if (fd >= 0)
-    tcflush(fd, TCIFLUSH);
+  TypedAhead typed;
+  openTypedAhead(io.in->fd, &typed);
+  bool leftOver = inputLeftOver(io.in);
+  closeTypedAhead(&typed);
+  if (leftOver)
+    reportError(io.err,
+                "I take %d entries at most; I left the rest of your input "
+                "unread.",
+                kMaxKeygrabs);
 }
 
 // Shows that the file is open, before a byte of it changes: the words
@@ -171,7 +178,7 @@ int writeKeygrabs(const char (*lines)[kKeygrabLineSize], int count,
 
 }  // namespace
 
-int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
+int runKeygrabDialogue(Input* in, FILE* out, FILE* err, const char* path) {
   const Streams io{in, out, err};
   char keygrabLines[kMaxKeygrabs][kKeygrabLineSize];
   int keygrabCount = 0;
@@ -219,5 +226,7 @@ int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
 }
 
 int setKeygrabs() {
-  return runKeygrabDialogue(stdin, stdout, stderr, zorve_rcfile);
+  Input in;
+  initInput(&in, STDIN_FILENO);
+  return runKeygrabDialogue(&in, stdout, stderr, zorve_rcfile);
 }

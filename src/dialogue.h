@@ -6,10 +6,12 @@
 
 #include <cstdio>
 
-// Runs the whole dialogue on the given streams and, when anything was
-// recorded, writes it to |path|. Returns kResultWritten, kResultNothing or
-// kResultFailed (exit_status.h).
-int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path);
+#include "input.h"
+
+// Runs the whole dialogue, reading |in| and writing to |out| and |err|,
+// and, when anything was recorded, writes it to |path|. Returns
+// kResultWritten, kResultNothing or kResultFailed (exit_status.h).
+int runKeygrabDialogue(Input* in, FILE* out, FILE* err, const char* path);
 
 // The dialogue on the standard streams, writing to zorve_rcfile.
 int setKeygrabs();

@@ -214,11 +214,10 @@ TEST(Dialogue, Cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::string path = dir.path(".zorvesrc");
-    FILE* in = streamWith(c.input);
+    InputWith in(c.input);
     FILE* out = tmpfile();
     FILE* err = tmpfile();
-    EXPECT_EQ(runKeygrabDialogue(in, out, err, path.c_str()), c.result);
-    fclose(in);
+    EXPECT_EQ(runKeygrabDialogue(in.get(), out, err, path.c_str()), c.result);
     std::string outText = drain(out);
     std::string errText = drain(err);
 
@@ -273,11 +272,11 @@ TEST(Dialogue, AFailedReadRecordsNothing) {
     stream.size = input.size();
     stream.chunk = c.chunk;
     stream.errorAt = c.errorAt;
-    FILE* in = openFaultStream(&stream);
+    Input in;
+    initFaultInput(&in, &stream);
     FILE* out = tmpfile();
     FILE* err = tmpfile();
-    EXPECT_EQ(runKeygrabDialogue(in, out, err, path.c_str()), c.result);
-    fclose(in);
+    EXPECT_EQ(runKeygrabDialogue(&in, out, err, path.c_str()), c.result);
     std::string outText = drain(out);
     EXPECT_EQ(drain(err), c.err);
     std::string contents;
@@ -315,12 +314,12 @@ TEST(Dialogue, OutputThatCannotBeShownOrIsTheFileEndsIt) {
     TempDir dir;
     std::string path = dir.path(".zorvesrc");
     writeFile(path, "OLD\n");
-    FILE* in = streamWith(c.input);
+    InputWith in(c.input);
     FILE* out = fopen(c.outIsFile ? path.c_str() : "/dev/full", "a");
     ASSERT_NE(out, nullptr);
     FILE* err = tmpfile();
-    EXPECT_EQ(runKeygrabDialogue(in, out, err, path.c_str()), kResultFailed);
-    fclose(in);
+    EXPECT_EQ(runKeygrabDialogue(in.get(), out, err, path.c_str()),
+              kResultFailed);
     fclose(out);
     std::string want = c.err;
     if (size_t at = want.find('@'); at != std::string::npos)
@@ -333,10 +332,9 @@ TEST(Dialogue, OutputThatCannotBeShownOrIsTheFileEndsIt) {
 }
 
 TEST(Dialogue, BannerLinesAreFramedTo78Characters) {
-  FILE* in = streamWith("q");
+  InputWith in("q");
   FILE* out = tmpfile();
-  runKeygrabDialogue(in, out, stderr, "/nonexistent/.zorvesrc");
-  fclose(in);
+  runKeygrabDialogue(in.get(), out, stderr, "/nonexistent/.zorvesrc");
   std::string text = drain(out);
   std::string banner = text.substr(0, text.find("\n\n   ---"));
   std::vector<std::string> lines;

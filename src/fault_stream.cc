@@ -5,12 +5,12 @@
 
 namespace {
 
-ssize_t readFaulty(void* cookie, char* buf, size_t size) {
-  auto* s = static_cast<FaultStream*>(cookie);
+ssize_t readFaulty(void* context, int /*fd*/, char* buf, size_t size) {
+  auto* s = static_cast<FaultStream*>(context);
   // Each would-block fires once, the first time the stream gets there.
   if (s->blocksGiven < s->blocks && s->blockAt[s->blocksGiven] <= s->pos) {
+    errno = s->blocksGiven % 2 == 0 ? EAGAIN : EINTR;
     ++s->blocksGiven;
-    errno = EAGAIN;
     return -1;
   }
   if (s->pos >= s->errorAt) {
@@ -33,9 +33,8 @@ ssize_t readFaulty(void* cookie, char* buf, size_t size) {
 
 }  // namespace
 
-FILE* openFaultStream(FaultStream* stream) {
+void initFaultInput(Input* in, FaultStream* stream) {
   if (stream->chunk == 0)
     stream->chunk = 1;
-  cookie_io_functions_t io = {readFaulty, nullptr, nullptr, nullptr};
-  return fopencookie(stream, "r", io);
+  initInputWith(in, -1, readFaulty, stream);
 }

@@ -1,12 +1,14 @@
-// A read-only stream over a byte buffer that fails where it is told to,
-// for the tests and the fuzzer: reads that would block, and a read error
-// at a chosen offset, as a terminal or a pipe can give them.
+// An input over a byte buffer that fails where it is told to, for the
+// tests and the fuzzer: short reads, reads that would block or are
+// interrupted, and a read error at a chosen offset, as a terminal or a
+// pipe can give them.
 
 #ifndef ZORVES_FAULT_STREAM_H_
 #define ZORVES_FAULT_STREAM_H_
 
 #include <cstddef>
-#include <cstdio>
+
+#include "input.h"
 
 struct FaultStream {
   static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
@@ -15,11 +17,12 @@ struct FaultStream {
   const char* data = nullptr;
   std::size_t size = 0;
   // The most bytes one read gives, so that reads end inside words.
-  std::size_t chunk = BUFSIZ;
+  std::size_t chunk = Input::kSize;
   // From this offset on every read fails with EIO; kNever for none.
   std::size_t errorAt = kNever;
   // Once the stream has reached each of these offsets (in ascending
-  // order), one read fails with EAGAIN before the bytes there are given.
+  // order), one read fails before the bytes there are given: with EAGAIN
+  // for the first, third and so on, with EINTR for the others.
   std::size_t blockAt[kMaxBlocks] = {};
   int blocks = 0;
 
@@ -29,7 +32,8 @@ struct FaultStream {
   bool errorGiven = false;
 };
 
-// Opens |stream| for reading; it must outlive the FILE. Null on failure.
-FILE* openFaultStream(FaultStream* stream);
+// Makes |in| read from |stream|, which must outlive the reading. The
+// input has no descriptor.
+void initFaultInput(Input* in, FaultStream* stream);
 
 #endif  // ZORVES_FAULT_STREAM_H_

@@ -1,11 +1,12 @@
-// Reading the answers: whitespace-delimited words, bounded, from a stream
+// Reading the answers: whitespace-delimited words, bounded, from an input
 // that may be a terminal, a pipe or a file, and may fail.
 
 #ifndef ZORVES_READ_WORD_H_
 #define ZORVES_READ_WORD_H_
 
 #include <cstddef>
-#include <cstdio>
+
+#include "input.h"
 
 // What reading one word gave.
 enum class WordStatus {
@@ -40,12 +41,6 @@ inline bool isControl(int ch) {
 // A read that would block or was interrupted is waited out and made
 // again; any other failed read, even in the middle of a word, is kError,
 // never a word cut short.
-WordStatus readWord(FILE* in, char* word, std::size_t size);
-
-// The next byte of |in| if it is there without waiting (already read
-// into the stream's buffer, or readable from its descriptor now), else
-// EOF. It never waits and never reports a failed read. A stream with no
-// descriptor gives only what is in its buffer.
-int waitingByte(FILE* in);
+WordStatus readWord(Input* in, char* word, std::size_t size);
 
 #endif  // ZORVES_READ_WORD_H_

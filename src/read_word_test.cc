@@ -57,7 +57,8 @@ TEST(ReadWord, SplitsOnWhiteSpaceAndBoundsEachWord) {
        {{WordStatus::kOk, "\xc3\xa9t\xa0\xe9"}, {WordStatus::kOk, "y"}}},
   };
   for (const Case& c : cases) {
-    FILE* in = streamWith(c.input);
+    InputWith input(c.input);
+    Input* in = input.get();
     for (const Word& expected : c.words) {
       char word[kAnswerSize];
       memset(word, 'z', sizeof word);
@@ -65,7 +66,6 @@ TEST(ReadWord, SplitsOnWhiteSpaceAndBoundsEachWord) {
           << expected.word;
       EXPECT_EQ(std::string(word), expected.word);
     }
-    fclose(in);
   }
 }
 
@@ -123,8 +123,9 @@ TEST(ReadWord, WaitsOutWouldBlockButNeverTakesACutWord) {
     stream.errorAt = c.errorAt;
     for (size_t at : c.blockAt)
       stream.blockAt[stream.blocks++] = at;
-    FILE* in = openFaultStream(&stream);
-    ASSERT_NE(in, nullptr);
+    Input input;
+    initFaultInput(&input, &stream);
+    Input* in = &input;
     for (const Word& expected : c.words) {
       char word[kAnswerSize];
       errno = 0;
@@ -138,16 +139,14 @@ TEST(ReadWord, WaitsOutWouldBlockButNeverTakesACutWord) {
         EXPECT_EQ(std::string(word), expected.word);
     }
     EXPECT_EQ(stream.blocksGiven, stream.blocks);
-    fclose(in);
   }
 }
 
 TEST(ReadWord, LeavesTheWhiteSpaceAfterTheWordUnread) {
-  FILE* in = streamWith("Up\nDown");
+  InputWith input("Up\nDown");
   char word[kAnswerSize];
-  ASSERT_EQ(readWord(in, word, sizeof word), WordStatus::kOk);
-  EXPECT_EQ(getc(in), '\n');
-  fclose(in);
+  ASSERT_EQ(readWord(input.get(), word, sizeof word), WordStatus::kOk);
+  EXPECT_EQ(inputByte(input.get()), '\n');
 }
 
 }  // namespace

@@ -36,6 +36,16 @@ FILE* streamWith(const std::string& contents) {
   return stream;
 }
 
+InputWith::InputWith(const std::string& contents)
+    : file_(streamWith(contents)) {
+  initInput(&in_, file_ != nullptr ? fileno(file_) : -1);
+}
+
+InputWith::~InputWith() {
+  if (file_ != nullptr)
+    fclose(file_);
+}
+
 std::string drain(FILE* stream) {
   std::string contents;
   rewind(stream);

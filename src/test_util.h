@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "input.h"
+
 // A fresh directory under $TMPDIR (or /tmp), removed with all it holds.
 class TempDir {
  public:
@@ -23,6 +25,24 @@ class TempDir {
 
 // An anonymous temporary file holding |contents|, rewound for reading.
 FILE* streamWith(const std::string& contents);
+
+// An input over an anonymous temporary file holding |contents|: a real
+// descriptor, as standard input redirected from a file is.
+class InputWith {
+ public:
+  explicit InputWith(const std::string& contents);
+  ~InputWith();
+  InputWith(const InputWith&) = delete;
+  InputWith& operator=(const InputWith&) = delete;
+
+  Input* get() {
+    return &in_;
+  }
+
+ private:
+  FILE* file_;
+  Input in_;
+};
 
 // Everything written to |stream| so far; closes it.
 std::string drain(FILE* stream);

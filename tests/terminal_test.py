@@ -7,11 +7,14 @@ answer echoed on its prompt's line, three words on one line answering
 three prompts, and Ctrl-D at the modifier prompt ending the dialogue on a
 fresh line with the earlier entries written. (pipe_test.py checks the
 same over pipes, with no pexpect.) Rounds pasted beyond the twenty that
-the tool takes are thrown away, never left to the shell.
+the tool takes are thrown away, never left to the shell, a line still
+being typed included, and the terminal's settings stay as they were.
 """
 
 import io
 import os
+import shutil
+import signal
 import sys
 import tempfile
 
@@ -127,6 +130,73 @@ def test_surplus_pasted_is_not_left_to_the_shell(binary, home):
         raise AssertionError("rc file holds %r" % lines[-3:])
 
 
+def test_typed_ahead_never_reaches_the_shell(binary, home):
+    """Whatever follows the twentieth round in a paste, whole lines or a
+    last line with no newline yet (the terminal holds it as a line still
+    being typed, which poll does not report), is thrown away: the shell
+    reads an empty line once Enter is pressed after the run. Only input
+    that is more than white space and one quit word is reported, and the
+    terminal's settings (stty -a) are the same after the run, also when a
+    signal comes while the tool has them changed (strace sends it at the
+    first look at the queue): it then ends the tool once they are back."""
+    env = {"HOME": home, "TERM": "dumb", "PATH": os.environ.get("PATH", "")}
+    shell = ('stty -a >"$2/before"; $3 "$1"; echo "status $?"; '
+             'stty -a >"$2/after"; IFS= read -r line; '
+             'echo "shell got [$line]"; '
+             'if cmp -s "$2/before" "$2/after"; then echo "settings kept"; '
+             'else echo "settings changed"; diff "$2/before" "$2/after"; fi')
+    report = ("zorves: I take 20 entries at most; I left the rest of your "
+              "input unread.\r\n")
+    rounds = "".join("F%d Mod%d Workspace%d\n" % (i, i, i)
+                     for i in range(1, 21))
+    strace = shutil.which("strace")
+    cases = [
+        ("a line still being typed", "F21 Mod21", True, None),
+        ("whole lines, then one still being typed",
+         "F21 Mod21 Workspace21\nF22 Mod22", True, None),
+        ("white space only", "  \n\t ", False, None),
+        ("one quit word still being typed", "q", False, None),
+        ("one quit word and a newline", " quit\n", False, None),
+        # One that the C library keeps for its threads, and the usual one.
+        ("signal 33 meanwhile", "F21 Mod21", False, 33),
+        ("SIGTERM meanwhile", "F21 Mod21", False, signal.SIGTERM),
+    ]
+    for name, rest, reported, sig in cases:
+        wrapper = ""
+        if sig is not None:
+            if strace is None:
+                print("terminal_test: %s: skipped: strace is missing" % name)
+                continue
+            wrapper = "%s -o /dev/null -e inject=poll,ppoll:signal=%d:when=1" % (
+                strace, sig)
+        scratch = tempfile.mkdtemp(dir=home)
+        rcfile = os.path.join(home, ".zorvesrc")
+        if os.path.exists(rcfile):
+            os.unlink(rcfile)
+        child = pexpect.spawn("bash", ["--norc", "--noprofile", "-c", shell,
+                                       "_", binary, scratch, wrapper],
+                              env=env, encoding="utf-8", timeout=10)
+        child.expect_exact(SEPARATOR + KEY)
+        child.send(rounds + rest)
+        child.expect_exact("status %d\r\n" % (0 if sig is None else 128 + sig))
+        if (report in child.before) != reported:
+            raise AssertionError("%s: the report is %s" % (
+                name, "missing" if reported else "shown"))
+        child.send("\n")
+        child.expect_exact("shell got [")
+        child.expect_exact("]\r\n")
+        if child.before != "":
+            raise AssertionError("%s: the shell got %r" % (name, child.before))
+        child.expect_exact("settings ")
+        child.expect(["kept\r\n", "changed"])
+        if child.after != "kept\r\n":
+            raise AssertionError("%s: the terminal's settings changed" % name)
+        expect_end(child, 0)
+        with open(rcfile, encoding="utf-8") as f:
+            if len(f.read().splitlines()) != 20:
+                raise AssertionError("%s: not 20 lines written" % name)
+
+
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                       "README.md")
 
@@ -187,6 +257,7 @@ def main():
     failed = 0
     tests = [test_session_ended_by_ctrl_d, test_quit_at_once,
              test_surplus_pasted_is_not_left_to_the_shell,
+             test_typed_ahead_never_reaches_the_shell,
              test_readme_shows_a_real_session]
     for test in tests:
         with tempfile.TemporaryDirectory() as home:
