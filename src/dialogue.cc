@@ -21,8 +21,9 @@ struct Streams {
   FILE* err;
 };
 
-// How a round, or one question of it, ended.
-enum class Round { kRecorded, kQuit, kEnd, kError, kOutputFailed };
+// How a round, or one question of it, ended. kCut: the end of input came
+// after the key was given, before the action.
+enum class Round { kRecorded, kQuit, kEnd, kCut, kError, kOutputFailed };
 
 void reportLostOutput(FILE* err) {
   reportError(err,
@@ -107,9 +108,10 @@ Round runRound(const Streams& io, char (&slot)[kKeygrabLineSize]) {
   if (isQuitRequest(keyAnswer[0]))
     return Round::kQuit;
   asked = ask(io, Question::kModifier, modifierAnswer);
-  if (asked != Round::kRecorded)
-    return asked;
-  asked = ask(io, Question::kAction, actionAnswer);
+  if (asked == Round::kRecorded)
+    asked = ask(io, Question::kAction, actionAnswer);
+  if (asked == Round::kEnd)
+    return Round::kCut;
   if (asked != Round::kRecorded)
     return asked;
   formatKeygrabLine(slot, keyAnswer, modifierAnswer, actionAnswer);
@@ -166,12 +168,21 @@ void reportLeftOver(const Streams& io) {
     tcflush(fd, TCIFLUSH);
 }
 
+// Says so when the end of input cut the last round short, after the
+// outcome, as a round beyond the table is told of: an entry the user
+// meant to give is not in the file.
+void reportCutEntry(FILE* err, bool cut) {
+  if (cut)
+    reportError(err, "your last entry had no action, so I left it out.");
+}
+
 }  // namespace
 
 int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
   const Streams io{in, out, err};
   char keygrabLines[kMaxKeygrabs][kKeygrabLineSize];
   int keygrabCount = 0;
+  bool cut = false;
 
   if (!streamsApartFromFile(io, path))
     return kResultFailed;
@@ -198,20 +209,24 @@ int runKeygrabDialogue(FILE* in, FILE* out, FILE* err, const char* path) {
       reportLostOutput(err);
       return kResultFailed;
     }
-    if (round == Round::kEnd)
+    if (round == Round::kEnd || round == Round::kCut)
       fputs("\n", out);
     fputs(kQuitMessage, out);
+    cut = round == Round::kCut;
     break;
   }
   if (keygrabCount == 0) {
-    if (flushed(out))
+    if (flushed(out)) {
+      reportCutEntry(err, cut);
       return kResultNothing;
+    }
     reportLostOutput(err);
     return kResultFailed;
   }
   int result = writeRcfile(path, keygrabLines, keygrabCount, out, err);
   if (keygrabCount == kMaxKeygrabs)
     reportLeftOver(io);
+  reportCutEntry(err, cut);
   return result;
 }
 
