@@ -41,7 +41,7 @@ peak_kb() {
 
 # report LOCALE: one table for the two programs under LC_ALL=LOCALE.
 report() {
-	export LC_ALL=$1
+	export LC_ALL="$1"
 	tool_ir=$(instructions "$bin")
 	cat_ir=$(instructions cat)
 	tool_kb=$(peak_kb "$bin")

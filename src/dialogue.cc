@@ -24,8 +24,9 @@ struct Streams {
   FILE* err;
 };
 
-// How a round, or one question of it, ended.
-enum class Round { kRecorded, kQuit, kEnd, kError, kOutputFailed };
+// How a round, or one question of it, ended. kCut: the end of input came
+// after the key was given, before the action.
+enum class Round { kRecorded, kQuit, kEnd, kCut, kError, kOutputFailed };
 
 void reportLostOutput(FILE* err) {
   reportError(err,
@@ -86,13 +87,18 @@ Round runRound(const Streams& io, char (&slot)[kKeygrabLineSize]) {
   Answers answers = {};
   memset(slot, 0, sizeof slot);
   fputs(kSeparator, io.out);
+  bool answered = false;
   for (const Question& question : kQuestions) {
     char(&answer)[kAnswerSize] = answers.word[static_cast<int>(question.fills)];
     Round asked = ask(io, question, answer);
+    // The end of input after the first answer cuts the entry short.
+    if (asked == Round::kEnd && answered)
+      return Round::kCut;
     if (asked != Round::kRecorded)
       return asked;
     if (question.mayQuit && isQuitRequest(answer[0]))
       return Round::kQuit;
+    answered = true;
   }
   formatKeygrabLine(slot, answers);
   return Round::kRecorded;
@@ -176,12 +182,21 @@ int writeKeygrabs(const char (*lines)[kKeygrabLineSize], int count,
                      io.err);
 }
 
+// Says so when the end of input cut the last round short, after the
+// outcome, as a round beyond the table is told of: an entry the user
+// meant to give is not in the file.
+void reportCutEntry(FILE* err, bool cut) {
+  if (cut)
+    reportError(err, "your last entry had no action, so I left it out.");
+}
+
 }  // namespace
 
 int runKeygrabDialogue(Input* in, FILE* out, FILE* err, const char* path) {
   const Streams io{in, out, err};
   char keygrabLines[kMaxKeygrabs][kKeygrabLineSize];
   int keygrabCount = 0;
+  bool cut = false;
 
   if (!streamsApartFromFile(out, err, path))
     return kResultFailed;
@@ -208,20 +223,24 @@ int runKeygrabDialogue(Input* in, FILE* out, FILE* err, const char* path) {
       reportLostOutput(err);
       return kResultFailed;
     }
-    if (round == Round::kEnd)
+    if (round == Round::kEnd || round == Round::kCut)
       fputs("\n", out);
     fputs(kQuitMessage, out);
+    cut = round == Round::kCut;
     break;
   }
   if (keygrabCount == 0) {
-    if (flushed(out))
+    if (flushed(out)) {
+      reportCutEntry(err, cut);
       return kResultNothing;
+    }
     reportLostOutput(err);
     return kResultFailed;
   }
   int result = writeKeygrabs(keygrabLines, keygrabCount, io, path);
   if (keygrabCount == kMaxKeygrabs)
     reportLeftOver(io);
+  reportCutEntry(err, cut);
   return result;
 }
 

@@ -119,12 +119,14 @@ std::vector<Case> dialogueCases() {
        .input = "Up",
        .result = kResultNothing,
        .prompts = {.key = 1, .modifier = 1},
+       .complaints = 1,  // the cut entry was left out
        .outEnd = kModifierEnd + ("\n" + quit)},
       {.name = "end of input keeps the entries before it",
        .input = "Up Control NextWorkspace\nDown Mod1\n",
        .result = kResultWritten,
        .file = up,
        .prompts = {.key = 2, .modifier = 2, .action = 2},
+       .complaints = 1,  // the cut entry was left out
        .outEnd = kActionEnd + ("\n" + quit) + ok},
       {.name = "too long at the key prompt",
        .input = w80 + "\nUp Control NextWorkspace q",
@@ -241,6 +243,45 @@ TEST(Dialogue, Cases) {
     EXPECT_EQ(count(errText, "\n"), c.complaints) << errText;
     EXPECT_EQ(count(errText, "zorves: "), c.complaints) << errText;
     EXPECT_LT(errText.size(), 100U * c.complaints + 1);
+  }
+}
+
+// An entry that the end of input cuts, after its key and before its
+// action, is left out, and the user is told so after the outcome; an end
+// of input at the key prompt cuts nothing.
+TEST(Dialogue, AnEntryCutByTheEndOfInputIsToldOf) {
+  const std::string cutOut =
+      "zorves: your last entry had no action, so I left it out.\n";
+  const std::string quit = kQuit;
+  const std::string ok = "opened file ->@<- for writing successfully.\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    int result;
+    std::string end;  // of standard output and error together
+  } const cases[] = {
+      {"a key alone", "Up", kResultNothing, quit + cutOut},
+      {"a key and a modifier", "Up Control\n", kResultNothing, quit + cutOut},
+      {"a refused action, then the end", "Up Control \x1b", kResultNothing,
+       quit + cutOut},
+      {"after an entry", "Up Control NextWorkspace Down", kResultWritten,
+       quit + ok + cutOut},
+      {"at the key prompt", "Up Control NextWorkspace\n", kResultWritten,
+       quit + ok},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string path = dir.path(".zorvesrc");
+    InputWith in(c.input);
+    FILE* both = tmpfile();
+    EXPECT_EQ(runKeygrabDialogue(in.get(), both, both, path.c_str()), c.result);
+    std::string text = drain(both);
+    std::string end = c.end;
+    if (size_t at = end.find('@'); at != std::string::npos)
+      end.replace(at, 1, path);
+    EXPECT_TRUE(endsWith(text, end)) << text;
+    EXPECT_EQ(count(text, cutOut), count(end, cutOut)) << text;
   }
 }
 

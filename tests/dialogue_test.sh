@@ -138,6 +138,7 @@ case_end_of_input_at_first_prompt() {
 }
 
 case_end_of_input_mid_round() {
+	# The cut entry is left out, and the user is told so.
 	input 'Up Control NextWorkspace\nDown Mod1'
 	tool HOME="$home"
 	expect_status 0
@@ -145,7 +146,7 @@ case_end_of_input_mid_round() {
 	printf "\tHorizontalDecrement, VerticalDecrement)           : \nOkay, thanks for playing. g'bye.\nopened file ->%s<- for writing successfully.\n" \
 		"$rcfile" >"$tmp/want"
 	cmp -s "$tmp/want" "$tmp/tail" || fail "stdout ends: $(cat "$tmp/tail")"
-	expect_no_err
+	expect_err_is "zorves: your last entry had no action, so I left it out."
 	expect_rcfile "$up"
 }
 
