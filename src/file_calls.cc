@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "interrupted.h"
+
 namespace {
 
 struct NewlineBlock {
@@ -67,11 +69,11 @@ std::size_t writeAll(int fd, Pieces* pieces, off_t at) {
   while (done < pieces->size) {
     const struct iovec* rest = pieces->piece + pieces->first;
     int count = pieces->count - pieces->first;
-    ssize_t n = at < 0
-                    ? writev(fd, rest, count)
-                    : pwritev(fd, rest, count, at + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR)
-      continue;
+    off_t offset = at + static_cast<off_t>(done);
+    ssize_t n = retryInterrupted([&] {
+      return at < 0 ? writev(fd, rest, count)
+                    : pwritev(fd, rest, count, offset);
+    });
     if (n <= 0) {
       if (n == 0)
         errno = EIO;
@@ -84,28 +86,20 @@ std::size_t writeAll(int fd, Pieces* pieces, off_t at) {
 }
 
 bool truncateTo(int fd, std::size_t size) {
-  int status;
-  do
-    status = ftruncate(fd, static_cast<off_t>(size));
-  while (status != 0 && errno == EINTR);
-  return status == 0;
+  return retryInterrupted(
+             [&] { return ftruncate(fd, static_cast<off_t>(size)); }) == 0;
 }
 
 bool syncFile(int fd, bool regular) {
-  int status;
-  do
-    status = fsync(fd);
-  while (status != 0 && errno == EINTR);
-  if (status == 0)
+  if (retryInterrupted([&] { return fsync(fd); }) == 0)
     return true;
   return !regular && (errno == EINVAL || errno == EROFS || errno == ENOTSUP);
 }
 
 int reserve(int fd, std::size_t size) {
-  int status;
-  do
-    status = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
-  while (status != 0 && errno == EINTR);
+  int status = retryInterrupted([&] {
+    return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+  });
   return status == 0 ? 0 : errno;
 }
 

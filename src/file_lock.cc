@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "held_signals.h"
+#include "interrupted.h"
 
 namespace {
 
@@ -43,10 +44,8 @@ Lock lockFile(int fd, SignalMask before, LockWait wait) {
       wait.pauseMilliseconds % kMillisecondsPerSecond *
           kNanosecondsPerMillisecond};
   for (int tries = 1;; ++tries) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (retryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0)
       return Lock::kHeld;
-    if (errno == EINTR)
-      continue;
     if (errno != EWOULDBLOCK)
       return Lock::kFailed;
     // Ctrl-C while waiting ends the run at once, with nothing touched.

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "interrupted.h"
+
 namespace {
 
 ssize_t readCall(void* /*context*/, int fd, char* buf, size_t size) {
@@ -18,11 +20,7 @@ bool waitForInput(int fd) {
   if (fd < 0)
     return true;
   struct pollfd ready = {fd, POLLIN, 0};
-  while (poll(&ready, 1, -1) < 0) {
-    if (errno != EINTR)
-      return false;
-  }
-  return true;
+  return retryInterrupted([&] { return poll(&ready, 1, -1); }) >= 0;
 }
 
 // One read into the empty buffer. Returns the count, 0 at the end, or -1
@@ -32,8 +30,10 @@ ssize_t fill(Input* in, bool wait) {
   in->pos = 0;
   in->end = 0;
   for (;;) {
-    errno = 0;
-    ssize_t n = in->read(in->context, in->fd, in->buf, sizeof in->buf);
+    ssize_t n = retryInterrupted([&] {
+      errno = 0;
+      return in->read(in->context, in->fd, in->buf, sizeof in->buf);
+    });
     if (n > 0) {
       // A read function that claims more than it was given is believed
       // only up to the buffer's end.
@@ -46,8 +46,6 @@ ssize_t fill(Input* in, bool wait) {
       return 0;
     }
     int reason = errno;
-    if (reason == EINTR)
-      continue;
     if (reason == EAGAIN || reason == EWOULDBLOCK) {
       if (!wait)
         return 0;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "interrupted.h"
+
 namespace {
 
 constexpr int kOpenFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
@@ -20,11 +22,7 @@ constexpr mode_t kNewFileMode = 0666;
 constexpr int kMaxLinks = 40;
 
 int openRetrying(const char* path, int flags) {
-  int fd;
-  do
-    fd = open(path, flags, kNewFileMode);
-  while (fd < 0 && errno == EINTR);
-  return fd;
+  return retryInterrupted([&] { return open(path, flags, kNewFileMode); });
 }
 
 // Copies |path| to |name|, cut to fit with its NUL.
@@ -231,10 +229,7 @@ bool syncCreatedName(const InPlaceFile& file) {
   // synced, is not lost for that. Only a sync that fails is a failure.
   if (fd < 0)
     return true;
-  int status;
-  do
-    status = fsync(fd);
-  while (status != 0 && errno == EINTR);
+  int status = retryInterrupted([&] { return fsync(fd); });
   // Some file systems cannot sync a directory at all; they have nothing
   // that a sync would save.
   bool synced = status == 0 || errno == EINVAL || errno == ENOTSUP;

@@ -1,34 +1,15 @@
 #include "typed_ahead.h"
 
-#include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "interrupted.h"
 
 namespace {
-
-// The kernel's own call, with every bit set: the C library's sigprocmask
-// leaves out the numbers it keeps for its threads, and one of those sent
-// now would end the tool with the terminal changed. The kernel keeps
-// SIGKILL and SIGSTOP out by itself.
-bool holdEverySignal(std::uint64_t* before) {
-  const std::uint64_t all = ~static_cast<std::uint64_t>(0);
-  return syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all, before, sizeof all) == 0;
-}
-
-void giveBackSignals(std::uint64_t before) {
-  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, sizeof before);
-}
 
 // tcsetattr that waits out an interruption. It succeeds when any one of
 // the changes was made, so only reading the settings back tells whether
 // all were.
 bool setTerminal(int fd, const struct termios& want) {
-  while (tcsetattr(fd, TCSANOW, &want) != 0) {
-    if (errno != EINTR)
-      return false;
-  }
+  if (retryInterrupted([&] { return tcsetattr(fd, TCSANOW, &want); }) != 0)
+    return false;
   struct termios now;
   return tcgetattr(fd, &now) == 0 && now.c_lflag == want.c_lflag &&
          now.c_cc[VMIN] == want.c_cc[VMIN] &&
@@ -41,7 +22,7 @@ void openTypedAhead(int fd, TypedAhead* typed) {
   typed->fd = fd;
   typed->terminal = tcgetattr(fd, &typed->saved) == 0;
   typed->changed = false;
-  if (!typed->terminal || !holdEverySignal(&typed->blocked))
+  if (!typed->terminal || !holdSignals(&typed->blocked))
     return;
   struct termios raw = typed->saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
@@ -53,7 +34,7 @@ void openTypedAhead(int fd, TypedAhead* typed) {
   if (!setTerminal(fd, raw)) {
     setTerminal(fd, typed->saved);
     typed->changed = false;
-    giveBackSignals(typed->blocked);
+    releaseSignals(typed->blocked);
   }
 }
 
@@ -67,5 +48,5 @@ void closeTypedAhead(TypedAhead* typed) {
     return;
   setTerminal(typed->fd, typed->saved);
   typed->changed = false;
-  giveBackSignals(typed->blocked);
+  releaseSignals(typed->blocked);
 }

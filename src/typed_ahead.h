@@ -7,14 +7,14 @@
 
 #include <termios.h>
 
-#include <cstdint>
+#include "held_signals.h"
 
 struct TypedAhead {
   int fd;
   bool terminal;  // fd is a terminal: what it holds is thrown away
   bool changed;   // its settings are changed and must be given back
   struct termios saved;
-  std::uint64_t blocked;  // the signal mask to give back
+  SignalMask blocked;  // the signal mask to give back
 };
 
 // At a terminal, holds every signal that can be held and turns line
