@@ -35,13 +35,33 @@ foreach(needed IN ITEMS ${zorves_musl_include}/stdio.h
   endif()
 endforeach()
 
-# Only musl's headers and the compiler's own. libstdc++'s configuration
+# The kernel's own headers (linux/, asm/: Debian's linux-libc-dev) belong
+# to no C library; the tool asks the kernel a few things directly (the
+# file's attributes). They go in by a folder of links, without the rest
+# of /usr/include, which is glibc's.
+set(zorves_kernel_include ${CMAKE_BINARY_DIR}/kernel-include)
+file(MAKE_DIRECTORY ${zorves_kernel_include})
+foreach(pair IN ITEMS linux:/usr/include/linux
+    asm-generic:/usr/include/asm-generic
+    asm:/usr/include/${zorves_gcc_multiarch}/asm)
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 name)
+  list(GET pair 1 target)
+  if(NOT EXISTS ${target}/.)
+    message(FATAL_ERROR "The static build needs ${target}: apt-get install "
+      "linux-libc-dev")
+  endif()
+  file(CREATE_LINK ${target} ${zorves_kernel_include}/${name} SYMBOLIC)
+endforeach()
+
+# Only musl's headers, the kernel's and the compiler's own. libstdc++'s configuration
 # header asks glibc its version; musl answers no such question.
 string(JOIN " " CMAKE_CXX_FLAGS_INIT
   -nostdinc
   -isystem ${zorves_cxx_include}
   -isystem ${zorves_cxx_target_include}
   -isystem ${zorves_musl_include}
+  -isystem ${zorves_kernel_include}
   -isystem ${zorves_gcc_dir}/include
   "'-D__GLIBC_PREREQ(major,minor)=0'"
   -fno-exceptions -fno-rtti
