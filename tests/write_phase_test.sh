@@ -114,6 +114,21 @@ case_file_size_limit() {
 			expect_no_rcfile
 		fi
 	done
+	# New lines of exactly the limit fit; so do new lines under it over an
+	# old file longer than the limit, which the run only cuts.
+	input "$two_in"
+	size=$(printf '%b' "$two" | wc -c)
+	for row in "exact $size none" "over 1024 long"; do
+		# shellcheck disable=SC2086 # the row's words
+		set -- $row
+		rm -f "$rcfile"
+		[ "$3" = long ] && seq 1 500 >"$rcfile"
+		HOME="$home" prlimit --fsize="$2" "$bin" <"$tmp/in" >/dev/null 2>"$tmp/err"
+		status=$?
+		[ "$status" -eq 0 ] || fail "$1: status $status: $(cat "$tmp/err")"
+		expect_no_err
+		expect_rcfile "$two"
+	done
 }
 
 case_interrupted_calls() {
