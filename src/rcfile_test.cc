@@ -70,14 +70,23 @@ TEST_F(Rcfile, ReplacesAnExistingFileInPlace) {
 }
 
 TEST_F(Rcfile, NewFileGetsTheUsualModeLessTheUmask) {
-  std::string path = dir_.path(".zorvesrc");
-  mode_t old = umask(027);
-  int result = write(path);
-  umask(old);
-  ASSERT_EQ(result, kResultWritten);
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640U);
+  // 0666 less the umask: each mask takes away other bits.
+  struct Case {
+    mode_t mask;
+    mode_t mode;
+  };
+  for (Case c : {Case{027, 0640}, Case{002, 0664}, Case{0, 0666},
+                 Case{077, 0600}}) {
+    std::string path = dir_.path(".zorvesrc");
+    unlink(path.c_str());
+    mode_t old = umask(c.mask);
+    int result = write(path);
+    umask(old);
+    ASSERT_EQ(result, kResultWritten);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << "umask " << std::oct << c.mask;
+  }
 }
 
 TEST_F(Rcfile, FollowsASymbolicLink) {

@@ -270,6 +270,57 @@ stopped_child() {
 	fail "the traced tool did not stop"
 }
 
+# short_writes_library: builds tests/short_write.c (a library preloaded
+# into the tool that cuts its first write to the rc file short) into
+# $short_lib; skipped where nothing can be preloaded or built.
+short_writes_library() {
+	command -v cc >/dev/null || skip "no C compiler (cc) to build the preload library"
+	ldd "$bin" >/dev/null 2>&1 || skip "the tool is linked statically: nothing can be preloaded"
+	short_lib=$tmp/short_write.so
+	cc -shared -fPIC -o "$short_lib" "$(dirname "$0")/short_write.c" -ldl ||
+		fail "cannot build short_write.c"
+}
+
+# fifo_reader GOT PIPE_SIZE ENV-ARGS...: makes the rc file a FIFO and
+# runs the tool on $tmp/in through env(1) with ENV-ARGS (HOME is set),
+# while a reader that opened the FIFO first, with a pipe of PIPE_SIZE
+# bytes, takes nothing until the pipe is full or the tool has ended, and
+# then all of it, into GOT. $status is the tool's.
+fifo_reader() {
+	need_python
+	got=$1
+	pipe_size=$2
+	shift 2
+	rm -f "$rcfile"
+	mkfifo "$rcfile" || skip "mkfifo failed"
+	"$ZORVES_PYTHON" -c '
+import fcntl, os, select, struct, subprocess, sys, termios, time
+fifo, got, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
+r = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+size = fcntl.fcntl(r, 1031, size)  # F_SETPIPE_SZ: a page at least
+tool = subprocess.Popen(sys.argv[4:])
+def waiting():
+    return struct.unpack("i", fcntl.ioctl(r, termios.FIONREAD, b"\0" * 4))[0]
+while waiting() < size and tool.poll() is None:
+    time.sleep(0.01)
+data = b""
+while True:
+    select.select([r], [], [])
+    try:
+        chunk = os.read(r, 65536)
+    except BlockingIOError:
+        continue
+    if not chunk:
+        break
+    data += chunk
+open(got, "wb").write(data)
+status = tool.wait()
+sys.exit(128 - status if status < 0 else status)' \
+		"$rcfile" "$got" "$pipe_size" env HOME="$home" "$@" "$bin" \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	status=$?
+}
+
 # into_broken_pipe ACTION: runs the tool on $tmp/in with its standard
 # output a pipe whose reader has gone, and SIGPIPE's action ACTION
 # (SIG_IGN or SIG_DFL).

@@ -15,6 +15,7 @@ cases="
 	directory_at_path
 	fifo_at_path
 	dangling_link
+	link_chains
 	unwritable_no_permission
 "
 
@@ -131,6 +132,36 @@ case_dangling_link() {
 	expect_one_entry
 	[ -L "$rcfile" ] || fail "the link is gone"
 	[ -f "$home/dots/zorvesrc" ] || fail "the link was not followed"
+}
+
+case_link_chains() {
+	# A chain of links to a missing file is followed as far as the kernel
+	# follows one, 40 links, and the last name is made; a chain one link
+	# longer is refused by the warning and the open alike.
+	input 'Up Control NextWorkspace q\n'
+	for n in 2 9 40 41; do
+		rm -rf "$home/l" "$rcfile"
+		mkdir "$home/l"
+		ln -s l/1 "$rcfile"
+		for i in $(seq 1 $((n - 1))); do
+			ln -s "$((i + 1))" "$home/l/$i"
+		done
+		tool HOME="$home"
+		if [ "$n" -le 40 ]; then
+			[ "$status" -eq 0 ] || fail "$n links: status $status: $(cat "$tmp/err")"
+			expect_out one_entry
+			expect_no_err
+			[ -f "$home/l/$n" ] || fail "$n links: l/$n was not made"
+		else
+			expect_status 255
+			{
+				echo "zorves: I can't write $rcfile now (Too many levels of symbolic links), so your answers would be lost; quit with q and fix that first."
+				echo "zorves: Can't open menufile ($rcfile) for writing. Can't really do a whole lot here, gorbley."
+			} >"$tmp/want"
+			cmp -s "$tmp/want" "$tmp/err" || fail "$n links: stderr: $(cat "$tmp/err")"
+			[ ! -e "$home/l/$n" ] || fail "$n links: l/$n was made"
+		fi
+	done
 }
 
 case_unwritable_no_permission() {

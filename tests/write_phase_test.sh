@@ -17,6 +17,8 @@ cases="
 	write_phase_sweep
 	kill_between_calls
 	after_whole_sweep
+	short_writes
+	fifo_slow_reader
 "
 
 # shellcheck source=cli_common.sh
@@ -111,6 +113,21 @@ case_file_size_limit() {
 		else
 			expect_no_rcfile
 		fi
+	done
+	# New lines of exactly the limit fit; so do new lines under it over an
+	# old file longer than the limit, which the run only cuts.
+	input "$two_in"
+	size=$(printf '%b' "$two" | wc -c)
+	for row in "exact $size none" "over 1024 long"; do
+		# shellcheck disable=SC2086 # the row's words
+		set -- $row
+		rm -f "$rcfile"
+		[ "$3" = long ] && seq 1 500 >"$rcfile"
+		HOME="$home" prlimit --fsize="$2" "$bin" <"$tmp/in" >/dev/null 2>"$tmp/err"
+		status=$?
+		[ "$status" -eq 0 ] || fail "$1: status $status: $(cat "$tmp/err")"
+		expect_no_err
+		expect_rcfile "$two"
 	done
 }
 
@@ -314,6 +331,73 @@ case_after_whole_sweep() {
 		done
 	done
 	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
+}
+
+case_short_writes() {
+	# A write that puts in only part of what it was given (a disk filling
+	# up, a device), and then the next one goes on, fails, or puts in
+	# nothing: the rest follows exactly where the part ended; a write
+	# that stops for good leaves the whole lines before the stop, and the
+	# message says how many, or the old file where the run made it. To a
+	# FIFO, which has no end to cut, exactly the new lines go.
+	short_writes_library
+	input "$two_in"
+	one=$(printf '%b' "$up" | wc -c)
+	for row in \
+		"long 10 go 0 new" \
+		"long $one go 0 new" \
+		"long 30 fail 255 empty:ENOSPC" \
+		"long $((one + 5)) fail 255 one:ENOSPC" \
+		"long $((one + 5)) zero 255 one:EIO" \
+		"long 10 zero 255 empty:EIO" \
+		"none 30 fail 255 old:ENOSPC" \
+		"fifo 10 go 0 new" \
+		"fifo $one go 0 new"; do
+		# shellcheck disable=SC2086 # the row's words
+		set -- $row
+		old=$1 at=$2 then=$3 want=$4 left=${5%%:*} why=${5#*:}
+		case $why in
+		ENOSPC) why="No space left on device" ;;
+		EIO) why="Input/output error" ;;
+		esac
+		row="$old, cut at $at, then $then"
+		set -- ZORVES_SHORT_AT="$at" ZORVES_SHORT_THEN="$then" \
+			LD_PRELOAD="$short_lib" ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0
+		rm -f "$rcfile"
+		[ "$old" = long ] && old_lines 30 >"$rcfile"
+		if [ "$old" = fifo ]; then
+			fifo_reader "$tmp/got" 65536 "$@"
+		else
+			tool HOME="$home" "$@"
+			cp "$rcfile" "$tmp/got" 2>/dev/null || : >"$tmp/got"
+		fi
+		[ "$status" -eq "$want" ] || fail "$row: status $status: $(cat "$tmp/err")"
+		case $left in
+		new) printf '%b' "$two" >"$tmp/want" ;;
+		one) printf '%b' "$up" >"$tmp/want" ;;
+		*) : >"$tmp/want" ;;
+		esac
+		cmp -s "$tmp/want" "$tmp/got" || fail "$row: the file holds: $(head -c 300 "$tmp/got")"
+		case $left in
+		new) : >"$tmp/want" ;;
+		empty) echo "zorves: I couldn't write all of $rcfile ($why); it is empty now, sorry." >"$tmp/want" ;;
+		one) echo "zorves: I couldn't write all of $rcfile ($why); it holds the first 1 of your 2 entries now, sorry." >"$tmp/want" ;;
+		old) echo "zorves: I couldn't write $rcfile ($why); I left it as it was, sorry." >"$tmp/want" ;;
+		esac
+		cmp -s "$tmp/want" "$tmp/err" || fail "$row: stderr: $(cat "$tmp/err")"
+		[ "$old" != none ] || expect_no_rcfile
+	done
+}
+
+case_fifo_slow_reader() {
+	# A FIFO whose reader takes a one-page pipe and reads only once it is
+	# full: the write waits for it, and the reader gets every line.
+	big_input
+	fifo_reader "$tmp/got" 4096
+	expect_status 0
+	expect_no_err
+	[ "$(wc -c <"$tmp/got")" -eq 5580 ] || fail "the reader got $(wc -c <"$tmp/got") of 5580 bytes"
+	grep -q "^KeyToGrab(w*), WithModifier(w*), WithAction(w*)$" "$tmp/got" || fail "not the lines"
 }
 
 cli_main "$cases" "$@"
