@@ -3,6 +3,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +43,13 @@ bool countsAsEnding(int sig, Action action) {
   return ending;
 }
 
+// Valgrind delivers a fault signal at once, held or not, and keeps the
+// highest number for itself: under it those rows are left out.
+bool underValgrind() {
+  const char* preload = getenv("LD_PRELOAD");
+  return preload != nullptr && strstr(preload, "vgpreload") != nullptr;
+}
+
 TEST(HeldSignals, OnlyASignalThatWouldEndTheToolCounts) {
   struct Case {
     int sig;
@@ -65,9 +76,12 @@ TEST(HeldSignals, OnlyASignalThatWouldEndTheToolCounts) {
       {SIGURG, Action::kDefault, false},
       {SIGTSTP, Action::kDefault, false},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
+    if ((c.sig == SIGSEGV || c.sig == SIGRTMAX) && underValgrind())
+      continue;
     EXPECT_EQ(countsAsEnding(c.sig, c.action), c.ending)
         << "signal " << c.sig << ", action " << static_cast<int>(c.action);
+  }
 }
 
 // Every number the kernel can deliver is held, those that the C library

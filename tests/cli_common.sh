@@ -257,19 +257,6 @@ held_write() {
 	pid=$(tool_pid)
 }
 
-# stopped_child TRACER: waits up to ten seconds until the process that
-# strace TRACER runs is stopped; $pid is that process.
-stopped_child() {
-	for _ in $(seq 1 200); do
-		pid=$(cat "/proc/$1/task/$1/children" 2>/dev/null)
-		pid=${pid% }
-		[ -n "$pid" ] && grep -q '^[0-9]* (.*) [tT]' "/proc/$pid/stat" 2>/dev/null &&
-			return
-		sleep 0.05
-	done
-	fail "the traced tool did not stop"
-}
-
 # short_writes_library: builds tests/short_write.c (a library preloaded
 # into the tool that cuts its first write to the rc file short) into
 # $short_lib; skipped where nothing can be preloaded or built.

@@ -284,9 +284,10 @@ case_every_signal_sweep() {
 		esac
 		for at in flock writev; do
 			cp "$tmp/old" "$rcfile"
+			rm -f "$tmp/trace"
 			# The sanitizers' own handlers for faults are kept out of it.
 			set -- env ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0 \
-				HOME="$home" strace -o /dev/null \
+				HOME="$home" strace -o "$tmp/trace" \
 				-P "$rcfile" -e "inject=$at:signal=$sig:when=1" "$bin"
 			# In the foreground: a background job starts with SIGINT and
 			# SIGQUIT ignored.
@@ -297,16 +298,19 @@ case_every_signal_sweep() {
 					<"$tmp/in" >"$tmp/out" 2>/dev/null
 				status=$?
 			else
+				# strace's own trace tells when the tool has stopped; it
+				# is then let go. In an orphaned process group the kernel
+				# throws the stop away and the run ends by itself.
 				"$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
 				tracer=$!
-				# Stopped as the mask is given back, then let go. A
-				# tracee shows the same state at each of strace's stops,
-				# so CONT goes again until strace has ended: one that
-				# comes before the stop takes the stop away with it.
-				stopped_child "$tracer"
 				while [ -e "/proc/$tracer" ] &&
 					[ "$(cut -d' ' -f3 "/proc/$tracer/stat" 2>/dev/null)" != Z ]; do
-					kill -CONT "$pid" 2>/dev/null
+					if grep -q -- '--- stopped by' "$tmp/trace" 2>/dev/null; then
+						cmp -s "$tmp/new" "$rcfile" ||
+							fail "signal $sig at $at: stopped before the file was whole"
+						# shellcheck disable=SC2046 # strace's children
+						kill -CONT $(cat "/proc/$tracer/task/$tracer/children")
+					fi
 					sleep 0.05
 				done
 				wait "$tracer"
@@ -376,10 +380,13 @@ case_made_then_written_by_another_run() {
 	command -v prlimit >/dev/null || skip "prlimit (util-linux) is missing"
 	big_input
 	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" prlimit --fsize=4096 \
-		strace -o /dev/null -P "$rcfile" -e inject=fcntl:signal=STOP:when=1 \
+		strace -o "$tmp/trace" -P "$rcfile" -e inject=fcntl:signal=STOP:when=1 \
 		"$bin" <"$tmp/in" >/dev/null 2>"$tmp/err1" &
 	tracer=$!
-	stopped_child "$tracer"
+	# A tracee shows the same state at each of strace's stops: its trace
+	# tells when it has really stopped.
+	wait_for "$tmp/trace" "--- stopped by SIGSTOP"
+	pid=$(tool_pid)
 	[ -e "$rcfile" ] || fail "the first run made no file"
 	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
 	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err"
