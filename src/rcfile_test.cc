@@ -75,8 +75,8 @@ TEST_F(Rcfile, NewFileGetsTheUsualModeLessTheUmask) {
     mode_t mask;
     mode_t mode;
   };
-  for (Case c : {Case{027, 0640}, Case{002, 0664}, Case{0, 0666},
-                 Case{077, 0600}}) {
+  for (Case c :
+       {Case{027, 0640}, Case{002, 0664}, Case{0, 0666}, Case{077, 0600}}) {
     std::string path = dir_.path(".zorvesrc");
     unlink(path.c_str());
     mode_t old = umask(c.mask);
