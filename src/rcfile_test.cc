@@ -21,7 +21,7 @@ class Rcfile : public ::testing::Test {
     FILE* err = tmpfile();
     const Shown shown = {out, path.c_str()};
     int result = writeRcfile(path.c_str(), kTwoLines.data(), kTwoLines.size(),
-                             {show, &shown}, err);
+                             {show, &shown, fileno(out)}, err);
     out_ = drain(out);
     err_ = drain(err);
     return result;

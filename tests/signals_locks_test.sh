@@ -19,6 +19,7 @@ cases="
 	fifo_reader_never_reads
 	made_then_written_by_another_run
 	success_line_into_full_pipe
+	error_line_into_full_pipe
 "
 
 # shellcheck source=cli_common.sh
@@ -412,7 +413,8 @@ case_success_line_into_full_pipe() {
 	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain" 2>/dev/null
 	room=$(grep -bo 'opened file' "$tmp/plain" | cut -d: -f1)
 	[ -n "$room" ] || fail "no opened line in a plain run"
-	for row in TERM:143 INT:130 HUP:129; do
+	# (Not INT: a background job starts with it ignored.)
+	for row in TERM:143 USR1:138 HUP:129; do
 		sig=${row%:*}
 		printf 'OLD\n' >"$rcfile"
 		rm -f "$tmp/pipe"
@@ -422,11 +424,13 @@ case_success_line_into_full_pipe() {
 		head -c "$((65536 - room - 1))" /dev/zero >&8
 		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/pipe" 2>"$tmp/err" &
 		pid=$!
+		# Its input is a file, so once it sleeps it waits for its output.
 		for _ in $(seq 1 200); do
-			grep -q pipe_write "/proc/$pid/wchan" 2>/dev/null && break
+			[ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = S ] && break
 			sleep 0.05
 		done
-		grep -q pipe_write "/proc/$pid/wchan" || fail "$sig: the tool is not waiting to write"
+		[ "$(cut -d' ' -f3 "/proc/$pid/stat")" = S ] ||
+			fail "$sig: the tool is not waiting to write: $(cat "/proc/$pid/stat" "$tmp/err" 2>&1)"
 		kill -s "$sig" "$pid"
 		for _ in $(seq 1 100); do
 			kill -0 "$pid" 2>/dev/null || break
@@ -444,6 +448,34 @@ case_success_line_into_full_pipe() {
 		expect_no_err
 		expect_rcfile 'OLD\n'
 	done
+}
+
+case_error_line_into_full_pipe() {
+	# Standard error a pipe whose reader has stopped reading, full, when
+	# the run has to tell that it failed (the file's sync, made to fail):
+	# the file is what it will stay, and a signal ends the tool while it
+	# waits, as it would any program.
+	need_strace
+	input 'Up Control NextWorkspace q\n'
+	rm -f "$tmp/pipe"
+	mkfifo "$tmp/pipe" || skip "mkfifo failed"
+	exec 8<>"$tmp/pipe"
+	head -c 65536 /dev/zero >&8
+	strace_tool --background /dev/null -P "$rcfile" -e inject=fsync:error=EIO \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/pipe"
+	pid=$(tool_pid)
+	wait_for "$tmp/out" "opened file ->"
+	for _ in $(seq 1 200); do
+		[ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = S ] && break
+		sleep 0.05
+	done
+	kill -TERM "$pid"
+	wait "$tracer"
+	status=$?
+	exec 8<&-
+	expect_status 143
+	# The file it made and could not sync is gone again.
+	expect_no_rcfile
 }
 
 cli_main "$cases" "$@"
