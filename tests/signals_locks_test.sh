@@ -425,11 +425,14 @@ case_success_line_into_full_pipe() {
 		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/pipe" 2>"$tmp/err" &
 		pid=$!
 		# Its input is a file, so once it sleeps it waits for its output.
+		# (Looked at once: it wakes now and then to look for signals.)
+		waiting=0
 		for _ in $(seq 1 200); do
-			[ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = S ] && break
+			[ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = S ] &&
+				waiting=1 && break
 			sleep 0.05
 		done
-		[ "$(cut -d' ' -f3 "/proc/$pid/stat")" = S ] ||
+		[ "$waiting" = 1 ] ||
 			fail "$sig: the tool is not waiting to write: $(cat "/proc/$pid/stat" "$tmp/err" 2>&1)"
 		kill -s "$sig" "$pid"
 		for _ in $(seq 1 100); do
