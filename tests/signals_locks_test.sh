@@ -11,6 +11,8 @@ cases="
 	signal_while_waiting_for_lock
 	lock_held_elsewhere
 	renamed_while_waiting_for_lock
+	path_changes_while_waiting_for_lock
+	small_disk_relinked_to_same_inode_elsewhere
 	removed_while_waiting_for_lock
 	renamed_while_writing
 	kept_changing
@@ -170,6 +172,109 @@ case_renamed_while_waiting_for_lock() {
 	expect_no_err
 	[ "$(grep -c 'opened file ->' "$tmp/out")" -eq 1 ] || fail "success line not once"
 	expect_rcfile "$two"
+}
+
+# opened_while_locked OUT ERR: the tool, on $tmp/in, opens the rc file
+# while this shell holds its lock on descriptor 9; returns once the
+# tool has said so, and waits for the lock. $pid is the tool's.
+opened_while_locked() {
+	flock -x 9 || skip "flock(1) is missing"
+	env HOME="$home" "$bin" <"$tmp/in" >"$1" 2>"$2" 8<&- 9<&- &
+	pid=$!
+	wait_for "$1" "opened file ->"
+}
+
+# has_open PID NAME: the process holds NAME open.
+has_open() {
+	for fd in /proc/"$1"/fd/*; do
+		[ "$(readlink "$fd" 2>/dev/null)" = "$2" ] && return 0
+	done
+	return 1
+}
+
+case_path_changes_while_waiting_for_lock() {
+	# What the path names changes while the run waits for the lock; the
+	# run writes what the path names once it holds the lock, and nothing
+	# else is left behind:
+	# - made: the link named a missing file, which the run made; the link
+	#   then leads elsewhere. The file it made goes again.
+	# - back: the file goes, another comes, and then the first comes back
+	#   while the run waits for the second one's lock. The run must not
+	#   keep the first file's lock from the time before.
+	input "$two_in"
+	for row in made back; do
+		rm -rf "$rcfile" "$home/dots"
+		mkdir "$home/dots"
+		if [ "$row" = made ]; then
+			ln -s dots/a "$rcfile"
+			# Stopped between the create and the lock, so that this shell
+			# can take the lock of the file that the run made.
+			strace_tool --background "$tmp/trace" -P "$home/dots/a" \
+				-e trace=fcntl -e inject=fcntl:signal=STOP:when=1 \
+				<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+			wait_for "$tmp/trace" "--- stopped by SIGSTOP"
+			pid=$(tool_pid)
+			exec 9<"$home/dots/a"
+			flock -x 9 || skip "flock(1) is missing"
+			kill -CONT "$pid"
+			wait_for "$tmp/out" "opened file ->"
+			ln -sfn dots/b "$rcfile"
+			exec 9<&-
+			wait "$tracer"
+			status=$?
+			[ ! -e "$home/dots/a" ] || fail "$row: the file the run made is left"
+		else
+			printf 'FIRST\n' >"$rcfile"
+			printf 'SECOND\n' >"$home/second"
+			exec 9<"$rcfile" 8<"$home/second"
+			flock -x 8 || skip "flock(1) is missing"
+			opened_while_locked "$tmp/out" "$tmp/err"
+			mv "$rcfile" "$home/first"
+			mv "$home/second" "$rcfile"
+			exec 9<&-
+			# The run has the second file open, and waits for its lock.
+			for _ in $(seq 1 100); do
+				has_open "$pid" "$rcfile" && break
+				sleep 0.05
+			done
+			has_open "$pid" "$rcfile" || fail "$row: the run did not open the second file"
+			mv "$home/first" "$rcfile"
+			exec 8<&-
+			wait "$pid"
+			status=$?
+		fi
+		[ "$status" -eq 0 ] || fail "$row: status $status: $(cat "$tmp/err")"
+		expect_no_err
+		[ "$(grep -c 'opened file ->' "$tmp/out")" -eq 1 ] || fail "$row: success line not once"
+		expect_rcfile "$two"
+	done
+}
+
+case_small_disk_relinked_to_same_inode_elsewhere() {
+	# The link is pointed, while the run waits for the lock, at a file on
+	# another file system that has the same inode number: a file is told
+	# by its device and its inode together.
+	input "$two_in"
+	mkdir "$home/one" "$home/two"
+	for d in one two; do
+		mount -t tmpfs -o size=64k "zorves-$d" "$home/$d" || skip "cannot mount a tmpfs here"
+	done
+	trap 'umount "$home/one" "$home/two"; rm -rf "$tmp"' EXIT
+	printf 'ONE\n' >"$home/one/f"
+	printf 'TWO\n' >"$home/two/f"
+	[ "$(stat -c %i "$home/one/f")" = "$(stat -c %i "$home/two/f")" ] ||
+		skip "the two tmpfs gave their files different inode numbers"
+	ln -s one/f "$rcfile"
+	exec 9<"$home/one/f"
+	opened_while_locked "$tmp/out" "$tmp/err"
+	ln -sfn two/f "$rcfile"
+	exec 9<&-
+	wait "$pid"
+	status=$?
+	expect_status 0
+	expect_no_err
+	expect_rcfile "$two"
+	[ "$(cat "$home/one/f")" = ONE ] || fail "the file the link left: $(cat "$home/one/f")"
 }
 
 case_removed_while_waiting_for_lock() {
