@@ -473,6 +473,56 @@ case_fifo_reader_never_reads() {
 		[ "$status" -eq "${row#*:}" ] || fail "$sig: status $status"
 		expect_no_err
 	done
+	# The same where the tool waits earlier, before the lock, to say that
+	# the FIFO is open: its standard output is a full pipe.
+	need_python
+	for row in TERM:143 HUP:129 USR1:138; do
+		sig=${row%:*}
+		rm -f "$rcfile"
+		mkfifo "$rcfile" || skip "mkfifo failed"
+		env HOME="$home" "$ZORVES_PYTHON" -c '
+import fcntl, os, select, signal, subprocess, sys, time
+fifo, sig, err = sys.argv[1], getattr(signal, "SIG" + sys.argv[2]), sys.argv[3]
+reader = os.open(fifo, os.O_RDWR)
+r, w = os.pipe()
+fcntl.fcntl(r, 1031, 4096)  # F_SETPIPE_SZ: one page
+tool = subprocess.Popen(sys.argv[4:], stdin=subprocess.PIPE, stdout=w,
+                        stderr=open(err, "wb"))
+tool.stdin.write(b"Up Control NextWorkspace\n")
+tool.stdin.flush()
+seen = b""
+while seen.count(b"to quit.  : ") < 2:
+    select.select([r], [], [])
+    seen += os.read(r, 65536)
+# The pipe full, and then the last answer. The descriptor is shared with
+# the tool, whose write must wait, not fail: blocking again after.
+os.set_blocking(w, False)
+try:
+    while True:
+        os.write(w, b"x" * 512)
+except BlockingIOError:
+    pass
+os.set_blocking(w, True)
+tool.stdin.write(b"q\n")
+tool.stdin.close()
+for _ in range(200):
+    if "pipe_write" in open("/proc/%d/wchan" % tool.pid).read():
+        break
+    time.sleep(0.05)
+else:
+    sys.exit("the tool is not waiting to write")
+os.kill(tool.pid, sig)
+try:
+    status = tool.wait(timeout=10)
+except subprocess.TimeoutExpired:
+    tool.kill()
+    sys.exit("the tool held the signal while its output could not go out")
+sys.exit(128 - status if status < 0 else status)' \
+			"$rcfile" "$sig" "$tmp/err" "$bin"
+		status=$?
+		[ "$status" -eq "${row#*:}" ] || fail "$sig, output full: status $status"
+		expect_no_err
+	done
 }
 
 case_made_then_written_by_another_run() {
