@@ -318,6 +318,21 @@ case_renamed_while_writing() {
 	expect_status 255
 	expect_err_is "zorves: $rcfile was replaced by another program while I wrote it, so your entries are not in it; sorry."
 	expect_rcfile 'EDITED\n'
+	# The same with no old file, and the sync of the file the run made
+	# failing meanwhile: the file that took the name is not the run's to
+	# take away, nor damaged by it.
+	rm -f "$rcfile"
+	strace_tool --background "$tmp/trace" -P "$rcfile" -e trace=fsync \
+		-e inject=fsync:error=EIO:delay_exit=1000000:when=1 \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_for "$tmp/trace" "fsync("
+	printf 'EDITED\n' >"$home/saved"
+	mv "$home/saved" "$rcfile"
+	wait "$tracer"
+	status=$?
+	expect_status 255
+	expect_err_is "zorves: I couldn't write $rcfile (Input/output error); I left it as it was, sorry."
+	expect_rcfile 'EDITED\n'
 }
 
 case_kept_changing() {
