@@ -190,10 +190,23 @@ case_read_error_is_a_directory() {
 }
 
 case_interrupted_read() {
-	# An interrupted read is asked again, and the run ends as it would have.
+	# An interrupted read, or an interrupted wait for input after a read
+	# that would block, is asked again, and the run ends as it would have.
 	input 'Up Control NextWorkspace q\n'
-	traced "$tmp/in" 'read:error=EINTR:when=1'
-	expect_one_entry
+	for row in "read:error=EINTR:when=1" \
+		"read:error=EAGAIN:when=1 poll:error=EINTR:when=1" \
+		"read:error=EAGAIN:when=1 poll:error=EINTR:when=1..3"; do
+		rm -f "$rcfile"
+		set --
+		for inject in $row; do
+			set -- "$@" -e "inject=$inject"
+		done
+		# shellcheck disable=SC2094 # strace only watches the input
+		strace_tool "$tmp/trace" -P "$tmp/in" "$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		grep -q "^poll(.*EINTR.*(INJECTED)" "$tmp/trace" ||
+			[ "${row#*poll}" = "$row" ] || fail "$row: no poll was interrupted"
+		expect_one_entry
+	done
 }
 
 case_would_block() {
