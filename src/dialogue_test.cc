@@ -208,6 +208,21 @@ std::vector<Case> dialogueCases() {
        .prompts = {.key = 20, .modifier = 20, .action = 20},
        .complaints = 1,
        .outEnd = kActionEnd + ok},
+      // Only one quit is not needed; a second is a word more.
+      {.name = "twenty entries and two quits on a line",
+       .input = twentyIn + "q quit\n",
+       .result = kResultWritten,
+       .file = twenty,
+       .prompts = {.key = 20, .modifier = 20, .action = 20},
+       .complaints = 1,
+       .outEnd = kActionEnd + ok},
+      {.name = "twenty entries and a quit on each of two lines",
+       .input = twentyIn + "Q\nq\n",
+       .result = kResultWritten,
+       .file = twenty,
+       .prompts = {.key = 20, .modifier = 20, .action = 20},
+       .complaints = 1,
+       .outEnd = kActionEnd + ok},
   };
 }
 
