@@ -457,17 +457,28 @@ case_every_signal_sweep() {
 case_fifo_reader_never_reads() {
 	# A FIFO whose reader never reads: the write waits, and a signal ends
 	# the tool as it would any program. Signals are held only while a
-	# regular file's bytes change.
+	# regular file's bytes change. (swapped: the path named a regular
+	# file when the run opened it, and names the FIFO once the run has
+	# waited for the lock.)
 	input "$two_in"
-	for row in TERM:143 HUP:129 USR1:138; do
-		sig=${row%:*}
-		rm -f "$rcfile"
-		mkfifo "$rcfile" || skip "mkfifo failed"
-		exec 8<>"$rcfile"
+	for row in TERM:143:fifo HUP:129:fifo USR1:138:fifo TERM:143:swapped; do
+		sig=${row%%:*}
+		rm -f "$rcfile" "$home/fifo"
+		mkfifo "$home/fifo" || skip "mkfifo failed"
+		exec 8<>"$home/fifo"
 		# The pipe full, so that the tool's write waits.
 		head -c 65536 /dev/zero >&8
-		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
-		pid=$!
+		if [ "${row##*:}" = fifo ]; then
+			mv "$home/fifo" "$rcfile"
+			env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
+			pid=$!
+		else
+			printf 'OLD\n' >"$rcfile"
+			exec 9<"$rcfile"
+			opened_while_locked "$tmp/out" "$tmp/err"
+			mv "$home/fifo" "$rcfile"
+			exec 9<&-
+		fi
 		for _ in $(seq 1 200); do
 			grep -q pipe_write "/proc/$pid/wchan" 2>/dev/null && break
 			sleep 0.05
@@ -485,7 +496,8 @@ case_fifo_reader_never_reads() {
 		wait "$pid"
 		status=$?
 		exec 8<&-
-		[ "$status" -eq "${row#*:}" ] || fail "$sig: status $status"
+		want=${row#*:}
+		[ "$status" -eq "${want%:*}" ] || fail "$row: status $status"
 		expect_no_err
 	done
 	# The same where the tool waits earlier, before the lock, to say that
