@@ -144,19 +144,15 @@ bool inputLeftOver(Input* in) {
   return false;
 }
 
-// Says so when answers beyond the full table were given. At a terminal
+// Whether answers beyond the full table were given. At a terminal
 // whatever it holds, a line still being typed included, is looked at and
 // then thrown away, or the shell would run it as commands.
-void reportLeftOver(const Streams& io) {
+bool throwAwayLeftOver(Input* in) {
   TypedAhead typed;
-  openTypedAhead(io.in->fd, &typed);
-  bool leftOver = inputLeftOver(io.in);
+  openTypedAhead(in->fd, &typed);
+  bool leftOver = inputLeftOver(in);
   closeTypedAhead(&typed);
-  if (leftOver)
-    reportError(io.err,
-                "I take %d entries at most; I left the rest of your input "
-                "unread.",
-                kMaxKeygrabs);
+  return leftOver;
 }
 
 // Shows that the file is open, before a byte of it changes: the words
@@ -178,8 +174,8 @@ int writeKeygrabs(const char (*lines)[kKeygrabLineSize], int count,
   RcText text;
   renderKeygrabs(lines, count, &text);
   const Opened opened = {io.out, path};
-  return writeRcfile(path, text.bytes, text.size, {showOpened, &opened},
-                     io.err);
+  return writeRcfile(path, text.bytes, text.size,
+                     {showOpened, &opened, fileno(io.out)}, io.err);
 }
 
 // Says so when the end of input cut the last round short, after the
@@ -237,9 +233,19 @@ int runKeygrabDialogue(Input* in, FILE* out, FILE* err, const char* path) {
     reportLostOutput(err);
     return kResultFailed;
   }
+  // What was given beyond the full table is thrown away before the file
+  // is written, so that a signal that ends the run meanwhile cannot leave
+  // it to the shell, and again after, for what came meanwhile; the user
+  // hears of it once the outcome is told.
+  bool full = keygrabCount == kMaxKeygrabs;
+  bool leftOver = full && throwAwayLeftOver(in);
   int result = writeKeygrabs(keygrabLines, keygrabCount, io, path);
-  if (keygrabCount == kMaxKeygrabs)
-    reportLeftOver(io);
+  leftOver = (full && throwAwayLeftOver(in)) || leftOver;
+  if (leftOver)
+    reportError(err,
+                "I take %d entries at most; I left the rest of your input "
+                "unread.",
+                kMaxKeygrabs);
   reportCutEntry(err, cut);
   return result;
 }

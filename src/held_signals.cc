@@ -1,8 +1,11 @@
 #include "held_signals.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "interrupted.h"
 
 namespace {
 
@@ -59,6 +62,20 @@ bool holdSignals(SignalMask* before) {
 
 void releaseSignals(SignalMask before) {
   setMask(SIG_SETMASK, &before, nullptr);
+}
+
+bool writableOrSignalled(int fd, SignalMask before) {
+  // Often enough that Ctrl-C seems to act at once.
+  constexpr int kLookEveryMilliseconds = 20;
+  if (fd < 0)
+    return true;
+  struct pollfd ready = {fd, POLLOUT, 0};
+  while (retryInterrupted(
+             [&] { return poll(&ready, 1, kLookEveryMilliseconds); }) == 0) {
+    if (endingSignalPending(before))
+      return false;
+  }
+  return true;
 }
 
 bool endingSignalPending(SignalMask before) {

@@ -74,6 +74,12 @@ bool openLocked(const char* path, InPlaceFile* file, const OpenedNotice& opened,
     release(hold);
   // A reader that went away must fail the run while the file is still
   // the old one, never after the new one is in place.
+  // Standard output may not take the line for ever (a full pipe, a
+  // paused terminal): signals held meanwhile must still end the run.
+  if (hold->held && !writableOrSignalled(opened.fd, hold->before)) {
+    *outcome = kept(EINTR, Failure::kSignal);
+    return false;
+  }
   if (!opened.show(opened.context)) {
     // A reader that left sends SIGPIPE, which at its default ends the
     // tool once given back: silently, as a broken pipe ends any program.
@@ -185,12 +191,16 @@ int writeRcfile(const char* path, const char* text, size_t size,
   // The outcome is told while the signals are still held, so that one
   // that came meanwhile cannot cut the message short. A run that stopped
   // for a signal with the old file in place says nothing: the signal ends
-  // it as the mask is given back.
-  bool stopped = stoppedBySignal(outcome);
-  if (!stopped)
+  // it as the mask is given back; and so does one that comes while the
+  // error stream does not take the message (a full pipe), the file being
+  // what it will stay.
+  bool later = stoppedBySignal(outcome) ||
+               (outcome.left != Left::kNew && hold.held &&
+                !writableOrSignalled(fileno(err), hold.before));
+  if (!later)
     reportOutcome(err, path, outcome, whole.lines);
   release(&hold);
-  if (stopped)
+  if (later)
     reportOutcome(err, path, outcome, whole.lines);
   return outcome.left == Left::kNew ? kResultWritten : kResultFailed;
 }

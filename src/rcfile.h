@@ -15,10 +15,12 @@ int rcfileWritableNow(const char* path);
 // What the caller shows the user once the file is open, before a byte of
 // it changes. |show| returns false, with errno set, when that could not
 // be shown (a reader that went away): the run then leaves the file as it
-// was.
+// was. |fd| is the descriptor it goes out on: until that can take it, a
+// signal still ends the run with the old file.
 struct OpenedNotice {
   bool (*show)(const void* context);
   const void* context;
+  int fd;
 };
 
 // Replaces the file at |path| with the |size| bytes of |text|, whole

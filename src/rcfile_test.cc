@@ -21,7 +21,7 @@ class Rcfile : public ::testing::Test {
     FILE* err = tmpfile();
     const Shown shown = {out, path.c_str()};
     int result = writeRcfile(path.c_str(), kTwoLines.data(), kTwoLines.size(),
-                             {show, &shown}, err);
+                             {show, &shown, fileno(out)}, err);
     out_ = drain(out);
     err_ = drain(err);
     return result;
@@ -75,8 +75,8 @@ TEST_F(Rcfile, NewFileGetsTheUsualModeLessTheUmask) {
     mode_t mask;
     mode_t mode;
   };
-  for (Case c : {Case{027, 0640}, Case{002, 0664}, Case{0, 0666},
-                 Case{077, 0600}}) {
+  for (Case c :
+       {Case{027, 0640}, Case{002, 0664}, Case{0, 0666}, Case{077, 0600}}) {
     std::string path = dir_.path(".zorvesrc");
     unlink(path.c_str());
     mode_t old = umask(c.mask);

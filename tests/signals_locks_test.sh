@@ -20,6 +20,8 @@ cases="
 	every_signal_sweep
 	fifo_reader_never_reads
 	made_then_written_by_another_run
+	success_line_into_full_pipe
+	error_line_into_full_pipe
 "
 
 # shellcheck source=cli_common.sh
@@ -581,6 +583,81 @@ case_made_then_written_by_another_run() {
 	[ "$(cat "$tmp/err1")" = "zorves: I couldn't write $rcfile (File too large); I left it as it was, sorry." ] ||
 		fail "first run: $(cat "$tmp/err1")"
 	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+}
+
+case_success_line_into_full_pipe() {
+	# Standard output a pipe whose reader has stopped reading, with room
+	# for the questions but not for the "opened file" line: the tool
+	# waits there, before any byte of the file changes, and a signal ends
+	# it as it would any program, the old file kept.
+	input 'Up Control NextWorkspace q\n'
+	printf 'OLD\n' >"$rcfile"
+	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain" 2>/dev/null
+	room=$(grep -bo 'opened file' "$tmp/plain" | cut -d: -f1)
+	[ -n "$room" ] || fail "no opened line in a plain run"
+	# (Not INT: a background job starts with it ignored.)
+	for row in TERM:143 USR1:138 HUP:129; do
+		sig=${row%:*}
+		printf 'OLD\n' >"$rcfile"
+		rm -f "$tmp/pipe"
+		mkfifo "$tmp/pipe" || skip "mkfifo failed"
+		exec 8<>"$tmp/pipe"
+		# The pipe holds 64 KiB; what it is short of that is the room.
+		head -c "$((65536 - room - 1))" /dev/zero >&8
+		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/pipe" 2>"$tmp/err" &
+		pid=$!
+		# Its input is a file, so once it sleeps it waits for its output.
+		for _ in $(seq 1 200); do
+			[ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = S ] && break
+			sleep 0.05
+		done
+		[ "$(cut -d' ' -f3 "/proc/$pid/stat")" = S ] ||
+			fail "$sig: the tool is not waiting to write: $(cat "/proc/$pid/stat" "$tmp/err" 2>&1)"
+		kill -s "$sig" "$pid"
+		for _ in $(seq 1 100); do
+			kill -0 "$pid" 2>/dev/null || break
+			sleep 0.05
+		done
+		if kill -0 "$pid" 2>/dev/null; then
+			kill -KILL "$pid"
+			exec 8<&-
+			fail "$sig: the tool held the signal while its standard output did not drain"
+		fi
+		wait "$pid"
+		status=$?
+		exec 8<&-
+		[ "$status" -eq "${row#*:}" ] || fail "$sig: status $status"
+		expect_no_err
+		expect_rcfile 'OLD\n'
+	done
+}
+
+case_error_line_into_full_pipe() {
+	# Standard error a pipe whose reader has stopped reading, full, when
+	# the run has to tell that it failed (the file's sync, made to fail):
+	# the file is what it will stay, and a signal ends the tool while it
+	# waits, as it would any program.
+	need_strace
+	input 'Up Control NextWorkspace q\n'
+	rm -f "$tmp/pipe"
+	mkfifo "$tmp/pipe" || skip "mkfifo failed"
+	exec 8<>"$tmp/pipe"
+	head -c 65536 /dev/zero >&8
+	strace_tool --background /dev/null -P "$rcfile" -e inject=fsync:error=EIO \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/pipe"
+	pid=$(tool_pid)
+	wait_for "$tmp/out" "opened file ->"
+	for _ in $(seq 1 200); do
+		[ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = S ] && break
+		sleep 0.05
+	done
+	kill -TERM "$pid"
+	wait "$tracer"
+	status=$?
+	exec 8<&-
+	expect_status 143
+	# The file it made and could not sync is gone again.
+	expect_no_rcfile
 }
 
 cli_main "$cases" "$@"

@@ -151,24 +151,30 @@ def test_typed_ahead_never_reaches_the_shell(binary, home):
                      for i in range(1, 21))
     strace = shutil.which("strace")
     cases = [
-        ("a line still being typed", "F21 Mod21", True, None),
+        ("a line still being typed", "F21 Mod21", True, None, None),
         ("whole lines, then one still being typed",
-         "F21 Mod21 Workspace21\nF22 Mod22", True, None),
-        ("white space only", "  \n\t ", False, None),
-        ("one quit word still being typed", "q", False, None),
-        ("one quit word and a newline", " quit\n", False, None),
-        # One that the C library keeps for its threads, and the usual one.
-        ("signal 33 meanwhile", "F21 Mod21", False, 33),
-        ("SIGTERM meanwhile", "F21 Mod21", False, signal.SIGTERM),
+         "F21 Mod21 Workspace21\nF22 Mod22", True, None, None),
+        ("white space only", "  \n\t ", False, None, None),
+        ("one quit word still being typed", "q", False, None, None),
+        ("one quit word and a newline", " quit\n", False, None, None),
+        # One that the C library keeps for its threads, and the usual one,
+        # at the first look at the queue, before the file is written.
+        ("signal 33 meanwhile", "F21 Mod21", False, 33, "poll,ppoll"),
+        ("SIGTERM meanwhile", "F21 Mod21", False, signal.SIGTERM,
+         "poll,ppoll"),
+        # One that comes while the file is written: it ends the run once
+        # the lines are in, and the rest is gone already.
+        ("SIGTERM while the file is written", "F21 Mod21", False,
+         signal.SIGTERM, "fsync"),
     ]
-    for name, rest, reported, sig in cases:
+    for name, rest, reported, sig, call in cases:
         wrapper = ""
         if sig is not None:
             if strace is None:
                 print("terminal_test: %s: skipped: strace is missing" % name)
                 continue
-            wrapper = "%s -o /dev/null -e inject=poll,ppoll:signal=%d:when=1" % (
-                strace, sig)
+            wrapper = "%s -o /dev/null -e inject=%s:signal=%d:when=1" % (
+                strace, call, sig)
         scratch = tempfile.mkdtemp(dir=home)
         rcfile = os.path.join(home, ".zorvesrc")
         if os.path.exists(rcfile):
@@ -192,6 +198,12 @@ def test_typed_ahead_never_reaches_the_shell(binary, home):
         if child.after != "kept\r\n":
             raise AssertionError("%s: the terminal's settings changed" % name)
         expect_end(child, 0)
+        # A signal that comes while the rest is looked at, before the
+        # file is written, ends the run with no file.
+        if sig is not None and call != "fsync":
+            if os.path.exists(rcfile):
+                raise AssertionError("%s: a file was written" % name)
+            continue
         with open(rcfile, encoding="utf-8") as f:
             if len(f.read().splitlines()) != 20:
                 raise AssertionError("%s: not 20 lines written" % name)
