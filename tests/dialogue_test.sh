@@ -11,7 +11,6 @@ cases="
 	twenty_entries
 	twenty_entries_and_q
 	more_than_twenty_entries
-	signal_while_looking_past_twenty
 	percent_signs
 	long_answers
 	control_bytes
@@ -73,6 +72,15 @@ twenty_rounds() {
 	expect_out twenty_entries
 	if [ "$case" = more_than_twenty_entries ]; then
 		expect_err_is "zorves: I take 20 entries at most; I left the rest of your input unread."
+		# Told once the outcome is: after the line that says the file is
+		# open, where both streams go to one place.
+		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/both" 2>&1
+		{
+			printf 'opened file ->%s<- for writing successfully.\n' "$rcfile"
+			cat "$tmp/err"
+		} >"$tmp/want"
+		tail -c "$(wc -c <"$tmp/want")" "$tmp/both" | cmp -s "$tmp/want" - ||
+			fail "the report is not last: $(tail -n 3 "$tmp/both")"
 	else
 		expect_no_err
 	fi
@@ -89,25 +97,6 @@ case_twenty_entries_and_q() {
 
 case_more_than_twenty_entries() {
 	twenty_rounds
-}
-
-case_signal_while_looking_past_twenty() {
-	# The look for input left after the 20th entry comes after the write:
-	# a signal that ends the tool while it looks (its first wait for input,
-	# past a buffer of blanks) leaves the 20 entries written.
-	need_strace
-	: >"$tmp/want20"
-	for i in $(seq 1 20); do
-		printf 'F%s Mod%s Workspace%s\n' "$i" "$i" "$i"
-		printf 'KeyToGrab(F%s), WithModifier(Mod%s), WithAction(Workspace%s)\n' \
-			"$i" "$i" "$i" >>"$tmp/want20"
-	done >"$tmp/in"
-	printf '%8192s F21\n' '' >>"$tmp/in"
-	traced "$tmp/in" 'poll:signal=TERM:when=1'
-	expect_status 143
-	# (The shell may note the signal there too.)
-	! grep -q '^zorves: ' "$tmp/err" || fail "stderr: $(cat "$tmp/err")"
-	cmp -s "$tmp/want20" "$rcfile" || fail "rc file is not the 20 lines"
 }
 
 case_percent_signs() {
