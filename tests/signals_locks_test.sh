@@ -503,9 +503,11 @@ case_fifo_reader_never_reads() {
 		expect_no_err
 	done
 	# The same where the tool waits earlier, before the lock, to say that
-	# the FIFO is open: its standard output is a full pipe.
+	# the FIFO is open: its standard output is a full pipe. A stop signal
+	# stops it there too (in a process group of its own, which the kernel
+	# lets stop).
 	need_python
-	for row in TERM:143 HUP:129 USR1:138; do
+	for row in TERM:143 HUP:129 USR1:138 TSTP:stopped; do
 		sig=${row%:*}
 		rm -f "$rcfile"
 		mkfifo "$rcfile" || skip "mkfifo failed"
@@ -516,7 +518,7 @@ reader = os.open(fifo, os.O_RDWR)
 r, w = os.pipe()
 fcntl.fcntl(r, 1031, 4096)  # F_SETPIPE_SZ: one page
 tool = subprocess.Popen(sys.argv[4:], stdin=subprocess.PIPE, stdout=w,
-                        stderr=open(err, "wb"))
+                        stderr=open(err, "wb"), process_group=0)
 tool.stdin.write(b"Up Control NextWorkspace\n")
 tool.stdin.flush()
 seen = b""
@@ -534,22 +536,41 @@ except BlockingIOError:
 os.set_blocking(w, True)
 tool.stdin.write(b"q\n")
 tool.stdin.close()
+# It waits in the write, or polls for room while it holds signals.
 for _ in range(200):
-    if "pipe_write" in open("/proc/%d/wchan" % tool.pid).read():
+    wchan = open("/proc/%d/wchan" % tool.pid).read()
+    if "pipe_write" in wchan or "poll" in wchan:
         break
     time.sleep(0.05)
 else:
     sys.exit("the tool is not waiting to write")
 os.kill(tool.pid, sig)
+if sig == signal.SIGTSTP:
+    for _ in range(200):
+        if open("/proc/%d/stat" % tool.pid).read().split(") ")[1][0] == "T":
+            tool.kill()
+            tool.wait()
+            print("stopped")
+            sys.exit(0)
+        time.sleep(0.05)
+    tool.kill()
+    sys.exit("the tool held the stop signal while its output could not go out")
 try:
     status = tool.wait(timeout=10)
 except subprocess.TimeoutExpired:
     tool.kill()
     sys.exit("the tool held the signal while its output could not go out")
 sys.exit(128 - status if status < 0 else status)' \
-			"$rcfile" "$sig" "$tmp/err" "$bin"
+			"$rcfile" "$sig" "$tmp/err" "$bin" >"$tmp/out"
 		status=$?
-		[ "$status" -eq "${row#*:}" ] || fail "$sig, output full: status $status"
+		want=${row#*:}
+		if [ "$want" = stopped ]; then
+			if [ "$status" -ne 0 ] || ! grep -qx stopped "$tmp/out"; then
+				fail "$sig, output full: status $status"
+			fi
+		else
+			[ "$status" -eq "$want" ] || fail "$sig, output full: status $status"
+		fi
 		expect_no_err
 	done
 }
