@@ -182,7 +182,9 @@ case_small_disk_link_to_the_root_directory() {
 	ln -s /zorves-made "$rcfile"
 	input 'Up Control NextWorkspace q\n'
 	need_strace
-	tool HOME="$home" strace -f -o "$tmp/trace" -e trace=openat,fsync chroot "$root"
+	# LeakSanitizer cannot run under ptrace.
+	tool ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -f -o "$tmp/trace" \
+		-e trace=openat,fsync chroot "$root"
 	expect_status 0
 	expect_out one_entry
 	expect_no_err
