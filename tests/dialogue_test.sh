@@ -72,6 +72,15 @@ twenty_rounds() {
 	expect_out twenty_entries
 	if [ "$case" = more_than_twenty_entries ]; then
 		expect_err_is "zorves: I take 20 entries at most; I left the rest of your input unread."
+		# Told once the outcome is: after the line that says the file is
+		# open, where both streams go to one place.
+		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/both" 2>&1
+		{
+			printf 'opened file ->%s<- for writing successfully.\n' "$rcfile"
+			cat "$tmp/err"
+		} >"$tmp/want"
+		tail -c "$(wc -c <"$tmp/want")" "$tmp/both" | cmp -s "$tmp/want" - ||
+			fail "the report is not last: $(tail -n 3 "$tmp/both")"
 	else
 		expect_no_err
 	fi
@@ -190,10 +199,23 @@ case_read_error_is_a_directory() {
 }
 
 case_interrupted_read() {
-	# An interrupted read is asked again, and the run ends as it would have.
+	# An interrupted read, or an interrupted wait for input after a read
+	# that would block, is asked again, and the run ends as it would have.
 	input 'Up Control NextWorkspace q\n'
-	traced "$tmp/in" 'read:error=EINTR:when=1'
-	expect_one_entry
+	for row in "read:error=EINTR:when=1" \
+		"read:error=EAGAIN:when=1 poll:error=EINTR:when=1" \
+		"read:error=EAGAIN:when=1 poll:error=EINTR:when=1..3"; do
+		rm -f "$rcfile"
+		set --
+		for inject in $row; do
+			set -- "$@" -e "inject=$inject"
+		done
+		# shellcheck disable=SC2094 # strace only watches the input
+		strace_tool "$tmp/trace" -P "$tmp/in" "$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		grep -q "^poll(.*EINTR.*(INJECTED)" "$tmp/trace" ||
+			[ "${row#*poll}" = "$row" ] || fail "$row: no poll was interrupted"
+		expect_one_entry
+	done
 }
 
 case_would_block() {

@@ -16,6 +16,7 @@ cases="
 	fifo_at_path
 	dangling_link
 	link_chains
+	small_disk_link_to_the_root_directory
 	unwritable_no_permission
 "
 
@@ -162,6 +163,37 @@ case_link_chains() {
 			[ ! -e "$home/l/$n" ] || fail "$n links: l/$n was made"
 		fi
 	done
+}
+
+case_small_disk_link_to_the_root_directory() {
+	# A link to a missing file right under /: the file is made there,
+	# in the root directory, with no warning first. / is a small tmpfs
+	# here, seen through chroot, with the system's programs bound in.
+	command -v chroot >/dev/null || skip "chroot is missing"
+	root=$tmp/root
+	mkdir "$root"
+	mount -t tmpfs -o size=64k zorves-root "$root" || skip "cannot mount a tmpfs here"
+	trap 'umount -R "$root"; rm -rf "$tmp"' EXIT
+	for d in /usr /lib /lib64 /bin /proc "$(dirname "$bin")" "$home"; do
+		[ -e "$d" ] || continue
+		mkdir -p "$root$d"
+		mount --bind "$d" "$root$d" || fail "cannot bind $d"
+	done
+	ln -s /zorves-made "$rcfile"
+	input 'Up Control NextWorkspace q\n'
+	need_strace
+	# LeakSanitizer cannot run under ptrace.
+	tool ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -f -o "$tmp/trace" \
+		-e trace=openat,fsync chroot "$root"
+	expect_status 0
+	expect_out one_entry
+	expect_no_err
+	[ -L "$rcfile" ] || fail "the link is gone"
+	printf '%b' "$up" | cmp -s - "$root/zorves-made" ||
+		fail "/zorves-made: $(cat "$root/zorves-made" 2>&1)"
+	# Its name is synced too: in /, not in a directory of no name.
+	grep -q '^[0-9]* *openat(AT_FDCWD, "/", [^)]*O_DIRECTORY' "$tmp/trace" ||
+		fail "/ was not opened for its sync: $(grep openat "$tmp/trace" | tail -3)"
 }
 
 case_unwritable_no_permission() {

@@ -11,6 +11,8 @@ cases="
 	signal_while_waiting_for_lock
 	lock_held_elsewhere
 	renamed_while_waiting_for_lock
+	path_changes_while_waiting_for_lock
+	small_disk_relinked_to_same_inode_elsewhere
 	removed_while_waiting_for_lock
 	renamed_while_writing
 	kept_changing
@@ -174,6 +176,109 @@ case_renamed_while_waiting_for_lock() {
 	expect_rcfile "$two"
 }
 
+# opened_while_locked OUT ERR: the tool, on $tmp/in, opens the rc file
+# while this shell holds its lock on descriptor 9; returns once the
+# tool has said so, and waits for the lock. $pid is the tool's.
+opened_while_locked() {
+	flock -x 9 || skip "flock(1) is missing"
+	env HOME="$home" "$bin" <"$tmp/in" >"$1" 2>"$2" 8<&- 9<&- &
+	pid=$!
+	wait_for "$1" "opened file ->"
+}
+
+# has_open PID NAME: the process holds NAME open.
+has_open() {
+	for fd in /proc/"$1"/fd/*; do
+		[ "$(readlink "$fd" 2>/dev/null)" = "$2" ] && return 0
+	done
+	return 1
+}
+
+case_path_changes_while_waiting_for_lock() {
+	# What the path names changes while the run waits for the lock; the
+	# run writes what the path names once it holds the lock, and nothing
+	# else is left behind:
+	# - made: the link named a missing file, which the run made; the link
+	#   then leads elsewhere. The file it made goes again.
+	# - back: the file goes, another comes, and then the first comes back
+	#   while the run waits for the second one's lock. The run must not
+	#   keep the first file's lock from the time before.
+	input "$two_in"
+	for row in made back; do
+		rm -rf "$rcfile" "$home/dots"
+		mkdir "$home/dots"
+		if [ "$row" = made ]; then
+			ln -s dots/a "$rcfile"
+			# Stopped between the create and the lock, so that this shell
+			# can take the lock of the file that the run made.
+			strace_tool --background "$tmp/trace" -P "$home/dots/a" \
+				-e trace=fcntl -e inject=fcntl:signal=STOP:when=1 \
+				<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+			wait_for "$tmp/trace" "--- stopped by SIGSTOP"
+			pid=$(tool_pid)
+			exec 9<"$home/dots/a"
+			flock -x 9 || skip "flock(1) is missing"
+			kill -CONT "$pid"
+			wait_for "$tmp/out" "opened file ->"
+			ln -sfn dots/b "$rcfile"
+			exec 9<&-
+			wait "$tracer"
+			status=$?
+			[ ! -e "$home/dots/a" ] || fail "$row: the file the run made is left"
+		else
+			printf 'FIRST\n' >"$rcfile"
+			printf 'SECOND\n' >"$home/second"
+			exec 9<"$rcfile" 8<"$home/second"
+			flock -x 8 || skip "flock(1) is missing"
+			opened_while_locked "$tmp/out" "$tmp/err"
+			mv "$rcfile" "$home/first"
+			mv "$home/second" "$rcfile"
+			exec 9<&-
+			# The run has the second file open, and waits for its lock.
+			for _ in $(seq 1 100); do
+				has_open "$pid" "$rcfile" && break
+				sleep 0.05
+			done
+			has_open "$pid" "$rcfile" || fail "$row: the run did not open the second file"
+			mv "$home/first" "$rcfile"
+			exec 8<&-
+			wait "$pid"
+			status=$?
+		fi
+		[ "$status" -eq 0 ] || fail "$row: status $status: $(cat "$tmp/err")"
+		expect_no_err
+		[ "$(grep -c 'opened file ->' "$tmp/out")" -eq 1 ] || fail "$row: success line not once"
+		expect_rcfile "$two"
+	done
+}
+
+case_small_disk_relinked_to_same_inode_elsewhere() {
+	# The link is pointed, while the run waits for the lock, at a file on
+	# another file system that has the same inode number: a file is told
+	# by its device and its inode together.
+	input "$two_in"
+	mkdir "$home/one" "$home/two"
+	for d in one two; do
+		mount -t tmpfs -o size=64k "zorves-$d" "$home/$d" || skip "cannot mount a tmpfs here"
+	done
+	trap 'umount "$home/one" "$home/two"; rm -rf "$tmp"' EXIT
+	printf 'ONE\n' >"$home/one/f"
+	printf 'TWO\n' >"$home/two/f"
+	[ "$(stat -c %i "$home/one/f")" = "$(stat -c %i "$home/two/f")" ] ||
+		skip "the two tmpfs gave their files different inode numbers"
+	ln -s one/f "$rcfile"
+	exec 9<"$home/one/f"
+	opened_while_locked "$tmp/out" "$tmp/err"
+	ln -sfn two/f "$rcfile"
+	exec 9<&-
+	wait "$pid"
+	status=$?
+	expect_status 0
+	expect_no_err
+	expect_rcfile "$two"
+	[ "$(cat "$home/one/f")" = ONE ] || fail "the file the link left: $(cat "$home/one/f")"
+}
+
 case_removed_while_waiting_for_lock() {
 	# A first run makes the file and fails (its sync, held open a while);
 	# a second run that waited for the lock must not write into the file
@@ -214,6 +319,21 @@ case_renamed_while_writing() {
 	status=$?
 	expect_status 255
 	expect_err_is "zorves: $rcfile was replaced by another program while I wrote it, so your entries are not in it; sorry."
+	expect_rcfile 'EDITED\n'
+	# The same with no old file, and the sync of the file the run made
+	# failing meanwhile: the file that took the name is not the run's to
+	# take away, nor damaged by it.
+	rm -f "$rcfile"
+	strace_tool --background "$tmp/trace" -P "$rcfile" -e trace=fsync \
+		-e inject=fsync:error=EIO:delay_exit=1000000:when=1 \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_for "$tmp/trace" "fsync("
+	printf 'EDITED\n' >"$home/saved"
+	mv "$home/saved" "$rcfile"
+	wait "$tracer"
+	status=$?
+	expect_status 255
+	expect_err_is "zorves: I couldn't write $rcfile (Input/output error); I left it as it was, sorry."
 	expect_rcfile 'EDITED\n'
 }
 
@@ -339,17 +459,28 @@ case_every_signal_sweep() {
 case_fifo_reader_never_reads() {
 	# A FIFO whose reader never reads: the write waits, and a signal ends
 	# the tool as it would any program. Signals are held only while a
-	# regular file's bytes change.
+	# regular file's bytes change. (swapped: the path named a regular
+	# file when the run opened it, and names the FIFO once the run has
+	# waited for the lock.)
 	input "$two_in"
-	for row in TERM:143 HUP:129 USR1:138; do
-		sig=${row%:*}
-		rm -f "$rcfile"
-		mkfifo "$rcfile" || skip "mkfifo failed"
-		exec 8<>"$rcfile"
+	for row in TERM:143:fifo HUP:129:fifo USR1:138:fifo TERM:143:swapped; do
+		sig=${row%%:*}
+		rm -f "$rcfile" "$home/fifo"
+		mkfifo "$home/fifo" || skip "mkfifo failed"
+		exec 8<>"$home/fifo"
 		# The pipe full, so that the tool's write waits.
 		head -c 65536 /dev/zero >&8
-		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
-		pid=$!
+		if [ "${row##*:}" = fifo ]; then
+			mv "$home/fifo" "$rcfile"
+			env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
+			pid=$!
+		else
+			printf 'OLD\n' >"$rcfile"
+			exec 9<"$rcfile"
+			opened_while_locked "$tmp/out" "$tmp/err"
+			mv "$home/fifo" "$rcfile"
+			exec 9<&-
+		fi
 		for _ in $(seq 1 200); do
 			grep -q pipe_write "/proc/$pid/wchan" 2>/dev/null && break
 			sleep 0.05
@@ -367,7 +498,79 @@ case_fifo_reader_never_reads() {
 		wait "$pid"
 		status=$?
 		exec 8<&-
-		[ "$status" -eq "${row#*:}" ] || fail "$sig: status $status"
+		want=${row#*:}
+		[ "$status" -eq "${want%:*}" ] || fail "$row: status $status"
+		expect_no_err
+	done
+	# The same where the tool waits earlier, before the lock, to say that
+	# the FIFO is open: its standard output is a full pipe. A stop signal
+	# stops it there too (in a process group of its own, which the kernel
+	# lets stop).
+	need_python
+	for row in TERM:143 HUP:129 USR1:138 TSTP:stopped; do
+		sig=${row%:*}
+		rm -f "$rcfile"
+		mkfifo "$rcfile" || skip "mkfifo failed"
+		env HOME="$home" "$ZORVES_PYTHON" -c '
+import fcntl, os, select, signal, subprocess, sys, time
+fifo, sig, err = sys.argv[1], getattr(signal, "SIG" + sys.argv[2]), sys.argv[3]
+reader = os.open(fifo, os.O_RDWR)
+r, w = os.pipe()
+fcntl.fcntl(r, 1031, 4096)  # F_SETPIPE_SZ: one page
+tool = subprocess.Popen(sys.argv[4:], stdin=subprocess.PIPE, stdout=w,
+                        stderr=open(err, "wb"), process_group=0)
+tool.stdin.write(b"Up Control NextWorkspace\n")
+tool.stdin.flush()
+seen = b""
+while seen.count(b"to quit.  : ") < 2:
+    select.select([r], [], [])
+    seen += os.read(r, 65536)
+# The pipe full, and then the last answer. The descriptor is shared with
+# the tool, whose write must wait, not fail: blocking again after.
+os.set_blocking(w, False)
+try:
+    while True:
+        os.write(w, b"x" * 512)
+except BlockingIOError:
+    pass
+os.set_blocking(w, True)
+tool.stdin.write(b"q\n")
+tool.stdin.close()
+# It waits in the write, or polls for room while it holds signals.
+for _ in range(200):
+    wchan = open("/proc/%d/wchan" % tool.pid).read()
+    if "pipe_write" in wchan or "poll" in wchan:
+        break
+    time.sleep(0.05)
+else:
+    sys.exit("the tool is not waiting to write")
+os.kill(tool.pid, sig)
+if sig == signal.SIGTSTP:
+    for _ in range(200):
+        if open("/proc/%d/stat" % tool.pid).read().split(") ")[1][0] == "T":
+            tool.kill()
+            tool.wait()
+            print("stopped")
+            sys.exit(0)
+        time.sleep(0.05)
+    tool.kill()
+    sys.exit("the tool held the stop signal while its output could not go out")
+try:
+    status = tool.wait(timeout=10)
+except subprocess.TimeoutExpired:
+    tool.kill()
+    sys.exit("the tool held the signal while its output could not go out")
+sys.exit(128 - status if status < 0 else status)' \
+			"$rcfile" "$sig" "$tmp/err" "$bin" >"$tmp/out"
+		status=$?
+		want=${row#*:}
+		if [ "$want" = stopped ]; then
+			if [ "$status" -ne 0 ] || ! grep -qx stopped "$tmp/out"; then
+				fail "$sig, output full: status $status"
+			fi
+		else
+			[ "$status" -eq "$want" ] || fail "$sig, output full: status $status"
+		fi
 		expect_no_err
 	done
 }
