@@ -93,6 +93,9 @@ cli_main() {
 		;;
 	esac
 
+	# The case's own standard error, for what the shell says while the
+	# tool's goes to a file.
+	exec 4>&2
 	tmp=$(mktemp -d) || exit 1
 	trap 'rm -rf "$tmp"' EXIT
 	home=$tmp/home
@@ -185,17 +188,16 @@ strace_tool() {
 	# LeakSanitizer cannot run under ptrace; the sanitized build would
 	# fail every traced run for that alone.
 	set -- env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$strace_out" "$@" "$bin"
-	if [ "$strace_bg" = 1 ]; then
-		# Not a subshell: one would report the signal that ends strace.
-		# Standard input goes by another descriptor, as the shell gives
-		# a background command /dev/null for its own.
-		exec 3<&0
-		"$@" <&3 3<&- &
-		exec 3<&-
-		tracer=$!
-		return 0
-	fi
-	"$@"
+	# Standard input goes by another descriptor, as the shell gives a
+	# background command /dev/null for its own.
+	exec 3<&0
+	"$@" <&3 3<&- &
+	tracer=$!
+	exec 3<&-
+	[ "$strace_bg" = 0 ] || return 0
+	# The shell tells of a death by a signal on its standard error, which
+	# is the tool's here ($tmp/err): it goes to the case's own instead.
+	wait "$tracer" 2>&4
 	status=$?
 }
 
@@ -205,46 +207,83 @@ traced() {
 	strace_tool /dev/null -P "$1" -e inject="$2" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
 }
 
+# The cases that need something to happen at a moment make it happen
+# there: strace sends a signal on entry to a call (inject=CALL:signal=SIG),
+# SIGSTOP holds the tool at a call or in its wait for the lock for as long
+# as the case needs, and the case waits for a state it can see, never for
+# a time. The bound below only ends a case that would wait for ever.
+
+# wait_until WHAT COMMAND...: polls until COMMAND succeeds.
+wait_until() {
+	until_what=$1
+	shift
+	for _ in $(seq 1 600); do
+		"$@" && return
+		sleep 0.05
+	done
+	fail "waited 30 s for $until_what"
+}
+
+holds() {
+	grep -qF -- "$2" "$1" 2>/dev/null
+}
+
+# wait_for FILE TEXT: waits until FILE holds TEXT.
+wait_for() {
+	wait_until "'$2' in $1" holds "$1" "$2"
+}
+
 # tool_pid: the pid of the tool that strace ($tracer) runs, once it runs.
 tool_pid() {
 	real_bin=$(readlink -f "$bin")
-	for _ in $(seq 1 100); do
-		for p in $(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null) \
-			$(cat /proc/"$tracer"/task/*/children 2>/dev/null); do
-			for q in "$p" $(cat "/proc/$p/task/$p/children" 2>/dev/null); do
-				[ "$(readlink "/proc/$q/exe" 2>/dev/null)" = "$real_bin" ] &&
-					{ echo "$q"; return; }
-			done
-		done
-		sleep 0.1
-	done
-	fail "the tool did not start under strace"
+	wait_until "the tool to start under strace" find_tool
+	echo "$found_pid"
 }
 
-# wait_for FILE TEXT: waits up to ten seconds until FILE holds TEXT.
-wait_for() {
-	for _ in $(seq 1 100); do
-		grep -qF -- "$2" "$1" 2>/dev/null && return
-		sleep 0.1
+find_tool() {
+	# shellcheck disable=SC2013 # the file is one line of pids
+	for p in $(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null); do
+		[ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$real_bin" ] || continue
+		found_pid=$p
+		return 0
 	done
-	fail "no '$2' in $1: $(tail -c 200 "$1")"
+	return 1
 }
 
-# delayed_write INPUT OUT ERR: starts the tool in the background on INPUT,
-# the first write to the rc file held open for 1.5 s by strace after it
-# has put its bytes in; returns once the file shows the first new line.
-# $tracer is strace's pid.
-delayed_write() {
-	need_strace
-	strace_tool --background /dev/null -P "$rcfile" \
-		-e inject=write,writev:delay_exit=1500000:when=1 <"$1" >"$2" 2>"$3"
-	wait_for "$rcfile" "KeyToGrab("
+# state PID: the one-letter state of process PID (R, S, T, t, Z...).
+state() {
+	sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null
+}
+
+is_stopped() {
+	case $(state "$1") in
+	T | t) return 0 ;;
+	esac
+	return 1
+}
+
+# wait_stopped PID: waits until the process is stopped (SIGSTOP).
+wait_stopped() {
+	wait_until "process $1 to stop" is_stopped "$1"
+}
+
+sleeps_between_tries() {
+	grep -q nanosleep "/proc/$1/wchan" 2>/dev/null
+}
+
+# hold_in_lock_wait PID: waits until the tool has found the lock taken
+# and sleeps before its next try, and stops it there; kill -CONT lets it
+# go on. So the case acts while the tool waits, however long it takes.
+hold_in_lock_wait() {
+	wait_until "process $1 to wait for the lock" sleeps_between_tries "$1"
+	kill -STOP "$1"
+	wait_stopped "$1"
 }
 
 # held_write INPUT OUT ERR STRACE-ARGS...: starts the tool in the
 # background on INPUT under strace with STRACE-ARGS (which hold a call of
-# the write phase open); $tracer is strace's pid, $pid the tool's once
-# it has started.
+# the write phase, e.g. with signal=STOP); $tracer is strace's pid, $pid
+# the tool's once it has opened the file.
 held_write() {
 	need_strace
 	held_in=$1
