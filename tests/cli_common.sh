@@ -93,9 +93,6 @@ cli_main() {
 		;;
 	esac
 
-	# The case's own standard error, for what the shell says while the
-	# tool's goes to a file.
-	exec 4>&2
 	tmp=$(mktemp -d) || exit 1
 	trap 'rm -rf "$tmp"' EXIT
 	home=$tmp/home
@@ -196,8 +193,8 @@ strace_tool() {
 	exec 3<&-
 	[ "$strace_bg" = 0 ] || return 0
 	# The shell tells of a death by a signal on its standard error, which
-	# is the tool's here ($tmp/err): it goes to the case's own instead.
-	wait "$tracer" 2>&4
+	# is the tool's here ($tmp/err); the status says it all.
+	wait "$tracer" 2>/dev/null
 	status=$?
 }
 
@@ -396,10 +393,11 @@ fill_disk() {
 	[ "$(df -k "$home" | awk 'NR == 2 { print $4 }')" -eq 0 ] || fail "disk not full"
 }
 
-# unwritable_now REASON [RUN-AS...]: the file cannot be written now; the
-# user hears it before the first question, and can quit at once.
+# unwritable_now ERRNO [RUN-AS...]: the file cannot be written now, for
+# ERRNO; the user hears it before the first question, and can quit at once.
 unwritable_now() {
-	reason=$1
+	libc_text "$1"
+	reason=$libc
 	shift
 	input 'q\n'
 	env HOME="$home" "$@" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
@@ -411,7 +409,34 @@ unwritable_now() {
 }
 
 up='KeyToGrab(Up), WithModifier(Control), WithAction(NextWorkspace)\n'
-read_failed="zorves: I couldn't read your answer (Input/output error); I wrote nothing, sorry."
+
+# libc_text ERRNO: sets $libc to the text that the binary's C library
+# gives for ERRNO (EIO, ENOSPC...): the messages quote it, and a musl
+# build words it otherwise than glibc. The binary itself says it, when
+# strace makes its first read fail so; without strace, a binary linked to
+# the system's glibc has the text that python's os.strerror gives.
+libc_text() {
+	: >"$tmp/libc_in"
+	if strace -o /dev/null true 2>/dev/null; then
+		# shellcheck disable=SC2094 # strace only watches the input
+		env ASAN_OPTIONS=detect_leaks=0 HOME="$tmp" strace -o /dev/null -P "$tmp/libc_in" \
+			-e "inject=read,readv:error=$1" "$bin" <"$tmp/libc_in" >/dev/null 2>"$tmp/libc_err"
+		libc=$(sed -n "s/^zorves: I couldn't read your answer (\(.*\)); I wrote nothing, sorry\.\$/\1/p" \
+			"$tmp/libc_err")
+		[ -n "$libc" ] || fail "no text for $1 from the binary: $(cat "$tmp/libc_err")"
+	elif [ -n "${ZORVES_PYTHON:-}" ] && ldd "$bin" 2>/dev/null | grep -q 'libc\.so\.6'; then
+		libc=$("$ZORVES_PYTHON" -c 'import errno, os, sys; print(os.strerror(getattr(errno, sys.argv[1])))' "$1") ||
+			fail "python3 has no text for $1"
+	else
+		skip "strace is missing, and the binary's C library is not python's"
+	fi
+}
+
+# expect_read_failed: stderr is the message of a read that failed with EIO.
+expect_read_failed() {
+	libc_text EIO
+	expect_err_is "zorves: I couldn't read your answer ($libc); I wrote nothing, sorry."
+}
 
 # Twenty entries of three 79-character words: 5,580 bytes, more than the
 # one page that a small old file holds on a tmpfs.
@@ -441,4 +466,77 @@ old_lines() {
 	for i in $(seq 1 "$1"); do
 		printf 'old line %03d %s\n' "$i" "$(printf '%40s' '' | tr ' ' o)"
 	done
+}
+
+# The sweeps fail each call of the write phase in turn, or kill the tool
+# on entry to it. They take the calls from a clean run's trace, by the
+# names that strace shows for this binary (openat or open, newfstatat or
+# fstat), so that another C library needs no edit; and a row whose fault
+# or kill never happens fails the case, so that none passes unchecked.
+
+# sweep_filter: what strace watches in a sweep's runs: the input, the rc
+# file and its directory. The clean run and each row use the same, so
+# that a call's number in the clean trace is its number in the row's.
+sweep_filter() {
+	printf '%s\n' -f -P "$tmp/in" -P "$rcfile" -P "$home"
+}
+
+# phase_calls TRACE: the write phase's calls in TRACE, one "NAME:N" a
+# line, N counting that call from the start: every call on the rc file
+# or its directory once the tool has turned to its standard input
+# (descriptor 0). The calls before are the check that warns before the
+# banner; the dialogue touches no file.
+phase_calls() {
+	awk '
+	{ sub(/^[0-9]+ +/, "") }
+	/^[a-z0-9_]+\(/ {
+		name = $0
+		sub(/\(.*/, "", name)
+		++seen[name]
+		if ($0 ~ /^[a-z0-9_]+\(0[,)]/)
+			dialogue = 1
+		else if (dialogue)
+			print name ":" seen[name]
+	}' "$1"
+}
+
+# sweep_rows [STRACE-ARGS...]: runs the tool once, clean (with STRACE-ARGS,
+# e.g. a reservation that fails by design), over the old file as the
+# caller left it, and sets $rows to the write phase's calls in it, and
+# $clean_status to the run's status. The old file is put back.
+sweep_rows() {
+	[ -e "$rcfile" ] && cp "$rcfile" "$tmp/sweep_old"
+	# shellcheck disable=SC2046 # one argument a line
+	strace_tool "$tmp/clean" $(sweep_filter) "$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	clean_status=$status
+	rows=$(phase_calls "$tmp/clean")
+	rm -f "$rcfile"
+	[ ! -e "$tmp/sweep_old" ] || mv "$tmp/sweep_old" "$rcfile"
+	[ -n "$rows" ] || fail "no call of the write phase in the clean trace: $(cat "$tmp/clean")"
+}
+
+# fired ROW TRACE WHAT: the row's injection (WHAT, e.g. EIO) shows in TRACE.
+fired() {
+	grep -Eq "^([0-9]+ +)?${1%%:*}\(.*$3.*\(INJECTED\)" "$2"
+}
+
+# after_sync: of $rows, those after the last sync (of the file, or of its
+# directory for a new one): the file is whole and safe by then, so a
+# fault there may leave the run to end well, with the new lines.
+after_sync() {
+	echo "$rows" | awk '
+	/^f(data)?sync:/ { n = NR }
+	{ r[NR] = $0 }
+	END { if (n) for (i = n + 1; i <= NR; i++) print r[i] }'
+}
+
+# may_block CALL: CALL is one that can wait, and so be interrupted, on
+# some file system; the tool must make it again. (fstat or fcntl(F_SETFL)
+# never are; the tool may report them as it reports any other failure.)
+may_block() {
+	case $1 in
+	open | openat | flock | fallocate | write | writev | pwrite64 | pwritev | \
+		ftruncate | fsync | fdatasync | close) return 0 ;;
+	esac
+	return 1
 }

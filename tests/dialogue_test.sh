@@ -164,7 +164,7 @@ case_read_error_at_first_prompt() {
 	input 'Up Control NextWorkspace q\n'
 	traced "$tmp/in" 'read:error=EIO'
 	expect_status 255
-	expect_err_is "$read_failed"
+	expect_read_failed
 	expect_no_rcfile
 }
 
@@ -175,7 +175,7 @@ case_read_error_mid_word() {
 	input 'Up Control NextWorkspace\nDown Control Prev'
 	traced "$tmp/in" 'read:error=EIO:when=2+'
 	expect_status 255
-	expect_err_is "$read_failed"
+	expect_read_failed
 	expect_rcfile 'OLD\n'
 }
 
@@ -185,7 +185,8 @@ case_read_error_is_a_directory() {
 	env HOME="$home" "$bin" <"$home" >"$tmp/out" 2>"$tmp/err"
 	status=$?
 	expect_status 255
-	expect_err_is "zorves: I couldn't read your answer (Is a directory); I wrote nothing, sorry."
+	libc_text EISDIR
+	expect_err_is "zorves: I couldn't read your answer ($libc); I wrote nothing, sorry."
 	expect_no_rcfile
 }
 
@@ -238,7 +239,8 @@ case_failed_poll() {
 		<"$tmp/fifo" >"$tmp/out" 2>"$tmp/err" 9>&-
 	exec 9>&-
 	expect_status 255
-	expect_err_is "zorves: I couldn't read your answer (Cannot allocate memory); I wrote nothing, sorry."
+	libc_text ENOMEM
+	expect_err_is "zorves: I couldn't read your answer ($libc); I wrote nothing, sorry."
 	expect_rcfile 'OLD\n'
 }
 

@@ -53,17 +53,25 @@ case_any_signal_during_write() {
 		sig=${row#*:}
 		sig=${sig%:*}
 		want=${row##*:}
+		# The signal comes on entry to the first call that writes the
+		# file, as the clean run's trace names it.
 		if [ "$phase" = overwrite ]; then
 			old_lines 30 >"$rcfile"
-			set -- -e "inject=write,writev:signal=$sig:when=1"
+			set --
 			printf '%b' "$two" >"$tmp/want"
 		else
 			printf 'OLD\n' >"$rcfile"
-			set -- -e inject=fallocate:error=EOPNOTSUPP \
-				-e "inject=write,pwrite64,pwritev:signal=$sig:when=1"
+			set -- -e inject=fallocate:error=EOPNOTSUPP
 			printf 'OLD\n' >"$tmp/want"
 		fi
-		strace_tool /dev/null -P "$rcfile" "$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		sweep_rows "$@"
+		at=$(echo "$rows" | grep -m 1 '^p*write') ||
+			fail "$row: no write in the clean trace: $rows"
+		# shellcheck disable=SC2046 # one argument a line
+		strace_tool "$tmp/trace" $(sweep_filter) "$@" \
+			-e "inject=${at%%:*}:signal=$sig:when=${at#*:}" \
+			<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		grep -q "^[0-9]* *--- SIG" "$tmp/trace" || fail "$row, $at: no signal was sent"
 		[ "$status" -eq "$want" ] || fail "$row: status $status, wanted $want"
 		expect_no_err
 		cmp -s "$tmp/want" "$rcfile" || fail "$row: rc file: $(head -c 300 "$rcfile")"
