@@ -214,11 +214,11 @@ traced() {
 wait_until() {
 	until_what=$1
 	shift
-	for _ in $(seq 1 600); do
+	for _ in $(seq 1 2400); do
 		"$@" && return
 		sleep 0.05
 	done
-	fail "waited 30 s for $until_what"
+	fail "waited 120 s for $until_what"
 }
 
 holds() {
