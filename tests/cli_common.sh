@@ -520,14 +520,14 @@ fired() {
 	grep -Eq "^([0-9]+ +)?${1%%:*}\(.*$3.*\(INJECTED\)" "$2"
 }
 
-# after_sync: of $rows, those after the last sync (of the file, or of its
-# directory for a new one): the file is whole and safe by then, so a
-# fault there may leave the run to end well, with the new lines.
+# after_sync: of $rows, those after the file's sync: its bytes are whole
+# and safe by then, so a fault there may leave the run to end well, with
+# the new lines. (A new file's name is synced after it; that a failed
+# sync of the directory fails the run is directory_sync_fails' to check.)
 after_sync() {
 	echo "$rows" | awk '
-	/^f(data)?sync:/ { n = NR }
-	{ r[NR] = $0 }
-	END { if (n) for (i = n + 1; i <= NR; i++) print r[i] }'
+	n { print }
+	/^f(data)?sync:/ { n = 1 }'
 }
 
 # may_block CALL: CALL is one that can wait, and so be interrupted, on

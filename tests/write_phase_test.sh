@@ -141,7 +141,7 @@ case_interrupted_calls() {
 	# where it can wait; an interrupted close has closed all the same,
 	# after the sync. Every call the clean run makes is interrupted in
 	# turn: one that cannot wait may instead fail the run, told as any
-	# other failure is, with the old file.
+	# other failure is, with the file as the message says.
 	need_strace
 	input "$two_in"
 	printf '%b' "$two" >"$tmp/new"
@@ -166,11 +166,13 @@ case_interrupted_calls() {
 			continue
 		fi
 		[ "$status" -eq 255 ] || fail "interrupted $row: status $status"
-		if [ "$(wc -l <"$tmp/err")" -ne 1 ] ||
-			! grep -qE '^zorves: .*(as it was|menufile)' "$tmp/err"; then
-			fail "interrupted $row: $(cat "$tmp/err")"
-		fi
-		cmp -s "$tmp/old" "$rcfile" || fail "interrupted $row: not the old file"
+		[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "interrupted $row: $(cat "$tmp/err")"
+		case $(cat "$tmp/err") in
+		"zorves: "*"as it was"* | "zorves: "*"menufile"*) cp "$tmp/old" "$tmp/want" ;;
+		"zorves: I wrote your entries, but"*) cp "$tmp/new" "$tmp/want" ;;
+		*) fail "interrupted $row: $(cat "$tmp/err")" ;;
+		esac
+		cmp -s "$tmp/want" "$rcfile" || fail "interrupted $row: not the file the message tells of"
 		tally="$tally told"
 	done
 	[ "$runs" -gt 0 ] || fail "no call was interrupted"
@@ -183,9 +185,8 @@ case_write_phase_sweep() {
 	# text, a shorter one, none, and a longer one on a file system that
 	# cannot reserve room. After each run: status 255 and one message; the
 	# file is the old one, the whole lines it names, or at least all the
-	# new lines where it says that it may be damaged. (Once the file and
-	# a new file's name are synced, a fault cannot lose them: the run may
-	# end well, with the new lines.)
+	# new lines where it says that it may be damaged. (Once the file is
+	# synced, a fault cannot lose its lines: the run may end well.)
 	need_strace
 	input "$two_in"
 	printf '%b' "$two" >"$tmp/new"
@@ -229,6 +230,16 @@ case_write_phase_sweep() {
 				tally="$tally new_after_sync"
 				continue
 			fi
+			# A look at the file (stat, fstat, newfstatat, statx...) that
+			# cannot answer may be taken the safe way: a file this run made
+			# is then kept as if it were old. The run must still end with
+			# the new lines, all of the rest having gone well.
+			if [ "$status" -eq 0 ] && expr "$call" : '.*stat' >/dev/null; then
+				[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
+				cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
+				tally="$tally new_after_look"
+				continue
+			fi
 			[ "$status" -eq 255 ] || fail "$at: status $status"
 			if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
 				fail "$at: stderr: $(cat "$tmp/err")"
@@ -246,6 +257,10 @@ case_write_phase_sweep() {
 				cmp -s -n "$(wc -c <"$tmp/new")" "$tmp/new" "$rcfile" ||
 					fail "$at: the new lines are not all there"
 				tally="$tally damaged"
+				;;
+			*"I wrote your entries, but"*)
+				cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
+				tally="$tally unsure"
 				;;
 			*) fail "$at: $(cat "$tmp/err")" ;;
 			esac
