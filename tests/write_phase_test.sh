@@ -232,9 +232,12 @@ case_write_phase_sweep() {
 			fi
 			# A look at the file (stat, fstat, newfstatat, statx...) that
 			# cannot answer may be taken the safe way: a file this run made
-			# is then kept as if it were old. The run must still end with
-			# the new lines, all of the rest having gone well.
-			if [ "$status" -eq 0 ] && expr "$call" : '.*stat' >/dev/null; then
+			# is then kept as if it were old. And a C library that opens
+			# with O_CLOEXEC and then sets the flag again (musl) passes on
+			# no failure of that second step. Either way the run must still
+			# end with the new lines, all of the rest having gone well.
+			if [ "$status" -eq 0 ] && { expr "$call" : '.*stat' >/dev/null ||
+				grep -q 'F_SETFD.*(INJECTED)' "$tmp/trace"; }; then
 				[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
 				cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
 				tally="$tally new_after_look"
