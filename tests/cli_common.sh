@@ -185,17 +185,16 @@ strace_tool() {
 	# LeakSanitizer cannot run under ptrace; the sanitized build would
 	# fail every traced run for that alone.
 	set -- env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$strace_out" "$@" "$bin"
-	if [ "$strace_bg" = 1 ]; then
-		# Not a subshell: one would report the signal that ends strace.
-		# Standard input goes by another descriptor, as the shell gives
-		# a background command /dev/null for its own.
-		exec 3<&0
-		"$@" <&3 3<&- &
-		exec 3<&-
-		tracer=$!
-		return 0
-	fi
-	"$@"
+	# Standard input goes by another descriptor, as the shell gives a
+	# background command /dev/null for its own.
+	exec 3<&0
+	"$@" <&3 3<&- &
+	tracer=$!
+	exec 3<&-
+	[ "$strace_bg" = 0 ] || return 0
+	# The shell tells of a death by a signal on its standard error, which
+	# is the tool's here ($tmp/err); the status says it all.
+	wait "$tracer" 2>/dev/null
 	status=$?
 }
 
@@ -205,46 +204,83 @@ traced() {
 	strace_tool /dev/null -P "$1" -e inject="$2" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
 }
 
+# The cases that need something to happen at a moment make it happen
+# there: strace sends a signal on entry to a call (inject=CALL:signal=SIG),
+# SIGSTOP holds the tool at a call or in its wait for the lock for as long
+# as the case needs, and the case waits for a state it can see, never for
+# a time. The bound below only ends a case that would wait for ever.
+
+# wait_until WHAT COMMAND...: polls until COMMAND succeeds.
+wait_until() {
+	until_what=$1
+	shift
+	for _ in $(seq 1 2400); do
+		"$@" && return
+		sleep 0.05
+	done
+	fail "waited 120 s for $until_what"
+}
+
+holds() {
+	grep -qF -- "$2" "$1" 2>/dev/null
+}
+
+# wait_for FILE TEXT: waits until FILE holds TEXT.
+wait_for() {
+	wait_until "'$2' in $1" holds "$1" "$2"
+}
+
 # tool_pid: the pid of the tool that strace ($tracer) runs, once it runs.
 tool_pid() {
 	real_bin=$(readlink -f "$bin")
-	for _ in $(seq 1 100); do
-		for p in $(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null) \
-			$(cat /proc/"$tracer"/task/*/children 2>/dev/null); do
-			for q in "$p" $(cat "/proc/$p/task/$p/children" 2>/dev/null); do
-				[ "$(readlink "/proc/$q/exe" 2>/dev/null)" = "$real_bin" ] &&
-					{ echo "$q"; return; }
-			done
-		done
-		sleep 0.1
-	done
-	fail "the tool did not start under strace"
+	wait_until "the tool to start under strace" find_tool
+	echo "$found_pid"
 }
 
-# wait_for FILE TEXT: waits up to ten seconds until FILE holds TEXT.
-wait_for() {
-	for _ in $(seq 1 100); do
-		grep -qF -- "$2" "$1" 2>/dev/null && return
-		sleep 0.1
+find_tool() {
+	# shellcheck disable=SC2013 # the file is one line of pids
+	for p in $(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null); do
+		[ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$real_bin" ] || continue
+		found_pid=$p
+		return 0
 	done
-	fail "no '$2' in $1: $(tail -c 200 "$1")"
+	return 1
 }
 
-# delayed_write INPUT OUT ERR: starts the tool in the background on INPUT,
-# the first write to the rc file held open for 1.5 s by strace after it
-# has put its bytes in; returns once the file shows the first new line.
-# $tracer is strace's pid.
-delayed_write() {
-	need_strace
-	strace_tool --background /dev/null -P "$rcfile" \
-		-e inject=write,writev:delay_exit=1500000:when=1 <"$1" >"$2" 2>"$3"
-	wait_for "$rcfile" "KeyToGrab("
+# state PID: the one-letter state of process PID (R, S, T, t, Z...).
+state() {
+	sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null
+}
+
+is_stopped() {
+	case $(state "$1") in
+	T | t) return 0 ;;
+	esac
+	return 1
+}
+
+# wait_stopped PID: waits until the process is stopped (SIGSTOP).
+wait_stopped() {
+	wait_until "process $1 to stop" is_stopped "$1"
+}
+
+sleeps_between_tries() {
+	grep -q nanosleep "/proc/$1/wchan" 2>/dev/null
+}
+
+# hold_in_lock_wait PID: waits until the tool has found the lock taken
+# and sleeps before its next try, and stops it there; kill -CONT lets it
+# go on. So the case acts while the tool waits, however long it takes.
+hold_in_lock_wait() {
+	wait_until "process $1 to wait for the lock" sleeps_between_tries "$1"
+	kill -STOP "$1"
+	wait_stopped "$1"
 }
 
 # held_write INPUT OUT ERR STRACE-ARGS...: starts the tool in the
 # background on INPUT under strace with STRACE-ARGS (which hold a call of
-# the write phase open); $tracer is strace's pid, $pid the tool's once
-# it has started.
+# the write phase, e.g. with signal=STOP); $tracer is strace's pid, $pid
+# the tool's once it has opened the file.
 held_write() {
 	need_strace
 	held_in=$1
@@ -357,10 +393,11 @@ fill_disk() {
 	[ "$(df -k "$home" | awk 'NR == 2 { print $4 }')" -eq 0 ] || fail "disk not full"
 }
 
-# unwritable_now REASON [RUN-AS...]: the file cannot be written now; the
-# user hears it before the first question, and can quit at once.
+# unwritable_now ERRNO [RUN-AS...]: the file cannot be written now, for
+# ERRNO; the user hears it before the first question, and can quit at once.
 unwritable_now() {
-	reason=$1
+	libc_text "$1"
+	reason=$libc
 	shift
 	input 'q\n'
 	env HOME="$home" "$@" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
@@ -372,7 +409,34 @@ unwritable_now() {
 }
 
 up='KeyToGrab(Up), WithModifier(Control), WithAction(NextWorkspace)\n'
-read_failed="zorves: I couldn't read your answer (Input/output error); I wrote nothing, sorry."
+
+# libc_text ERRNO: sets $libc to the text that the binary's C library
+# gives for ERRNO (EIO, ENOSPC...): the messages quote it, and a musl
+# build words it otherwise than glibc. The binary itself says it, when
+# strace makes its first read fail so; without strace, a binary linked to
+# the system's glibc has the text that python's os.strerror gives.
+libc_text() {
+	: >"$tmp/libc_in"
+	if strace -o /dev/null true 2>/dev/null; then
+		# shellcheck disable=SC2094 # strace only watches the input
+		env ASAN_OPTIONS=detect_leaks=0 HOME="$tmp" strace -o /dev/null -P "$tmp/libc_in" \
+			-e "inject=read,readv:error=$1" "$bin" <"$tmp/libc_in" >/dev/null 2>"$tmp/libc_err"
+		libc=$(sed -n "s/^zorves: I couldn't read your answer (\(.*\)); I wrote nothing, sorry\.\$/\1/p" \
+			"$tmp/libc_err")
+		[ -n "$libc" ] || fail "no text for $1 from the binary: $(cat "$tmp/libc_err")"
+	elif [ -n "${ZORVES_PYTHON:-}" ] && ldd "$bin" 2>/dev/null | grep -q 'libc\.so\.6'; then
+		libc=$("$ZORVES_PYTHON" -c 'import errno, os, sys; print(os.strerror(getattr(errno, sys.argv[1])))' "$1") ||
+			fail "python3 has no text for $1"
+	else
+		skip "strace is missing, and the binary's C library is not python's"
+	fi
+}
+
+# expect_read_failed: stderr is the message of a read that failed with EIO.
+expect_read_failed() {
+	libc_text EIO
+	expect_err_is "zorves: I couldn't read your answer ($libc); I wrote nothing, sorry."
+}
 
 # Twenty entries of three 79-character words: 5,580 bytes, more than the
 # one page that a small old file holds on a tmpfs.
@@ -402,4 +466,77 @@ old_lines() {
 	for i in $(seq 1 "$1"); do
 		printf 'old line %03d %s\n' "$i" "$(printf '%40s' '' | tr ' ' o)"
 	done
+}
+
+# The sweeps fail each call of the write phase in turn, or kill the tool
+# on entry to it. They take the calls from a clean run's trace, by the
+# names that strace shows for this binary (openat or open, newfstatat or
+# fstat), so that another C library needs no edit; and a row whose fault
+# or kill never happens fails the case, so that none passes unchecked.
+
+# sweep_filter: what strace watches in a sweep's runs: the input, the rc
+# file and its directory. The clean run and each row use the same, so
+# that a call's number in the clean trace is its number in the row's.
+sweep_filter() {
+	printf '%s\n' -f -P "$tmp/in" -P "$rcfile" -P "$home"
+}
+
+# phase_calls TRACE: the write phase's calls in TRACE, one "NAME:N" a
+# line, N counting that call from the start: every call on the rc file
+# or its directory once the tool has turned to its standard input
+# (descriptor 0). The calls before are the check that warns before the
+# banner; the dialogue touches no file.
+phase_calls() {
+	awk '
+	{ sub(/^[0-9]+ +/, "") }
+	/^[a-z0-9_]+\(/ {
+		name = $0
+		sub(/\(.*/, "", name)
+		++seen[name]
+		if ($0 ~ /^[a-z0-9_]+\(0[,)]/)
+			dialogue = 1
+		else if (dialogue)
+			print name ":" seen[name]
+	}' "$1"
+}
+
+# sweep_rows [STRACE-ARGS...]: runs the tool once, clean (with STRACE-ARGS,
+# e.g. a reservation that fails by design), over the old file as the
+# caller left it, and sets $rows to the write phase's calls in it, and
+# $clean_status to the run's status. The old file is put back.
+sweep_rows() {
+	[ -e "$rcfile" ] && cp "$rcfile" "$tmp/sweep_old"
+	# shellcheck disable=SC2046 # one argument a line
+	strace_tool "$tmp/clean" $(sweep_filter) "$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	clean_status=$status
+	rows=$(phase_calls "$tmp/clean")
+	rm -f "$rcfile"
+	[ ! -e "$tmp/sweep_old" ] || mv "$tmp/sweep_old" "$rcfile"
+	[ -n "$rows" ] || fail "no call of the write phase in the clean trace: $(cat "$tmp/clean")"
+}
+
+# fired ROW TRACE WHAT: the row's injection (WHAT, e.g. EIO) shows in TRACE.
+fired() {
+	grep -Eq "^([0-9]+ +)?${1%%:*}\(.*$3.*\(INJECTED\)" "$2"
+}
+
+# after_sync: of $rows, those after the file's sync: its bytes are whole
+# and safe by then, so a fault there may leave the run to end well, with
+# the new lines. (A new file's name is synced after it; that a failed
+# sync of the directory fails the run is directory_sync_fails' to check.)
+after_sync() {
+	echo "$rows" | awk '
+	n { print }
+	/^f(data)?sync:/ { n = 1 }'
+}
+
+# may_block CALL: CALL is one that can wait, and so be interrupted, on
+# some file system; the tool must make it again. (fstat or fcntl(F_SETFL)
+# never are; the tool may report them as it reports any other failure.)
+may_block() {
+	case $1 in
+	open | openat | flock | fallocate | write | writev | pwrite64 | pwritev | \
+		ftruncate | fsync | fdatasync | close) return 0 ;;
+	esac
+	return 1
 }

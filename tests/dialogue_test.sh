@@ -173,7 +173,7 @@ case_read_error_at_first_prompt() {
 	input 'Up Control NextWorkspace q\n'
 	traced "$tmp/in" 'read:error=EIO'
 	expect_status 255
-	expect_err_is "$read_failed"
+	expect_read_failed
 	expect_no_rcfile
 }
 
@@ -184,7 +184,7 @@ case_read_error_mid_word() {
 	input 'Up Control NextWorkspace\nDown Control Prev'
 	traced "$tmp/in" 'read:error=EIO:when=2+'
 	expect_status 255
-	expect_err_is "$read_failed"
+	expect_read_failed
 	expect_rcfile 'OLD\n'
 }
 
@@ -194,7 +194,8 @@ case_read_error_is_a_directory() {
 	env HOME="$home" "$bin" <"$home" >"$tmp/out" 2>"$tmp/err"
 	status=$?
 	expect_status 255
-	expect_err_is "zorves: I couldn't read your answer (Is a directory); I wrote nothing, sorry."
+	libc_text EISDIR
+	expect_err_is "zorves: I couldn't read your answer ($libc); I wrote nothing, sorry."
 	expect_no_rcfile
 }
 
@@ -218,34 +219,50 @@ case_interrupted_read() {
 	done
 }
 
+# polls PID: process PID waits in poll(2) for its input.
+polls() {
+	grep -q poll "/proc/$1/wchan" 2>/dev/null
+}
+
 case_would_block() {
 	# A non-blocking standard input whose writer pauses inside a word:
-	# the tool waits for the rest of the word.
+	# the tool waits for the rest of the word, which comes only once it
+	# waits (polls) for it.
 	printf 'OLD\n' >"$rcfile"
 	need_python
-	(printf 'Up Control Next'; sleep 0.3; printf 'Workspace\nq\n') |
-		HOME="$home" "$ZORVES_PYTHON" -c '
+	mkfifo "$tmp/fifo"
+	exec 9<>"$tmp/fifo"
+	printf 'Up Control Next' >&9
+	env HOME="$home" "$ZORVES_PYTHON" -c '
 import os, sys
 os.set_blocking(0, False)
-os.execv(sys.argv[1], sys.argv[1:])' "$bin" >"$tmp/out" 2>"$tmp/err"
+os.execv(sys.argv[1], sys.argv[1:])' "$bin" <"$tmp/fifo" >"$tmp/out" 2>"$tmp/err" 9>&- &
+	pid=$!
+	wait_until "the tool to wait for the rest of the word" polls "$pid"
+	printf 'Workspace\nq\n' >&9
+	exec 9>&-
+	wait "$pid"
 	status=$?
 	expect_one_entry
 }
 
 case_failed_poll() {
-	# The first read ends inside "Raise"; the next would block, and the
-	# wait for more fails. The cut word must not be taken for an answer.
+	# The first read ends inside "Raise" (the writer keeps the FIFO open
+	# and sends no more); the next would block, and the wait for more
+	# fails. The cut word must not be taken for an answer.
 	need_strace
 	printf 'OLD\n' >"$rcfile"
 	mkfifo "$tmp/fifo"
-	(printf 'Up Control Rai'; sleep 1; printf 'se q\n') >"$tmp/fifo" 2>/dev/null &
+	exec 9<>"$tmp/fifo"
+	printf 'Up Control Rai' >&9
 	# shellcheck disable=SC2094 # strace only watches the FIFO
 	strace_tool /dev/null -P "$tmp/fifo" \
 		-e inject=read:error=EAGAIN:when=2 -e inject=poll:error=ENOMEM \
-		<"$tmp/fifo" >"$tmp/out" 2>"$tmp/err"
-	wait
+		<"$tmp/fifo" >"$tmp/out" 2>"$tmp/err" 9>&-
+	exec 9>&-
 	expect_status 255
-	expect_err_is "zorves: I couldn't read your answer (Cannot allocate memory); I wrote nothing, sorry."
+	libc_text ENOMEM
+	expect_err_is "zorves: I couldn't read your answer ($libc); I wrote nothing, sorry."
 	expect_rcfile 'OLD\n'
 }
 

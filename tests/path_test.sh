@@ -86,9 +86,10 @@ case_missing_directory() {
 	# Nothing follows the quit message on stdout.
 	sed "s|@HOME@|$home/gone|g; \$d" "$golden/one_entry.out" >"$tmp/want"
 	cmp -s "$tmp/want" "$tmp/out" || fail "stdout: $(tail -2 "$tmp/out")"
+	libc_text ENOENT
 	# Warned before the banner; refused at the end, as ever.
 	printf '%s\n' \
-		"zorves: I can't write $home/gone/.zorvesrc now (No such file or directory), so your answers would be lost; quit with q and fix that first." \
+		"zorves: I can't write $home/gone/.zorvesrc now ($libc), so your answers would be lost; quit with q and fix that first." \
 		"zorves: Can't open menufile ($home/gone/.zorvesrc) for writing. Can't really do a whole lot here, gorbley." |
 		cmp -s - "$tmp/err" || fail "stderr: $(cat "$tmp/err")"
 	[ ! -e "$home/gone" ] || fail "directory was made"
@@ -99,7 +100,8 @@ case_missing_directory_nothing_recorded() {
 	tool HOME="$home/gone"
 	expect_status 1
 	expect_out quit_at_once "$home/gone"
-	expect_err_is "zorves: I can't write $home/gone/.zorvesrc now (No such file or directory), so your answers would be lost; quit with q and fix that first."
+	libc_text ENOENT
+	expect_err_is "zorves: I can't write $home/gone/.zorvesrc now ($libc), so your answers would be lost; quit with q and fix that first."
 }
 
 case_directory_at_path() {
@@ -108,7 +110,8 @@ case_directory_at_path() {
 	tool HOME="$home"
 	expect_status 255
 	[ "$(grep -c '^zorves: ' "$tmp/err")" -eq 2 ] || fail "stderr: $(cat "$tmp/err")"
-	grep -qxF "zorves: I can't write $rcfile now (Is a directory), so your answers would be lost; quit with q and fix that first." "$tmp/err" ||
+	libc_text EISDIR
+	grep -qxF "zorves: I can't write $rcfile now ($libc), so your answers would be lost; quit with q and fix that first." "$tmp/err" ||
 		fail "no warning: $(cat "$tmp/err")"
 	grep -qF "Can't open menufile ($rcfile) for writing." "$tmp/err" || fail "stderr: $(cat "$tmp/err")"
 }
@@ -201,9 +204,9 @@ case_unwritable_no_permission() {
 	if [ "$(id -u)" -eq 0 ]; then
 		command -v setpriv >/dev/null || skip "setpriv (util-linux) is missing"
 		chmod 0755 "$tmp"
-		unwritable_now "Permission denied" setpriv --reuid=65534 --regid=65534 --clear-groups
+		unwritable_now EACCES setpriv --reuid=65534 --regid=65534 --clear-groups
 	else
-		unwritable_now "Permission denied"
+		unwritable_now EACCES
 	fi
 }
 

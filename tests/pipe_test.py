@@ -93,6 +93,17 @@ def test_reader_leaves_before_the_file_changes(binary, home):
 PAUSE = 1.5
 
 
+def wait_in_poll(pid, timeout=30):
+    """Returns once process pid waits in poll(2)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        with open("/proc/%d/wchan" % pid) as f:
+            if "poll" in f.read():
+                return
+        time.sleep(0.01)
+    raise AssertionError("the tool never waited in poll")
+
+
 def test_waiting_uses_no_cpu(binary, home):
     """A non-blocking standard input whose writer pauses inside a word: the
     tool waits for the rest in poll, using next to no CPU time. (CPU time,
@@ -104,6 +115,9 @@ def test_waiting_uses_no_cpu(binary, home):
         preexec_fn=lambda: os.set_blocking(0, False))
     proc.stdin.write(b"Up Control Next")
     proc.stdin.flush()
+    # The pause is measured from the moment the tool waits in poll, so
+    # that a slow start cannot leave it unmeasured.
+    wait_in_poll(proc.pid)
     time.sleep(PAUSE)
     proc.stdin.write(b"Workspace\nq\n")
     proc.stdin.close()

@@ -28,13 +28,12 @@ cases="
 . "$(dirname "$0")/cli_common.sh"
 
 case_signal_during_write() {
-	# A hang-up while the lines go in is held until the file is whole.
+	# A hang-up that comes as the lines go in (strace sends it on entry to
+	# the first write) is held until the file is whole.
 	seq 1 100 >"$rcfile"
 	input "$two_in"
-	delayed_write "$tmp/in" "$tmp/out" "$tmp/err"
-	kill -HUP "$(tool_pid)"
-	wait "$tracer"
-	status=$?
+	strace_tool /dev/null -P "$rcfile" -e inject=write,writev:signal=HUP:when=1 \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
 	# strace dies of the signal that ended the tool: 128 + SIGHUP.
 	expect_status 129
 	expect_no_err
@@ -46,7 +45,8 @@ case_any_signal_during_write() {
 	# not only the usual five: one that comes while the new lines go over
 	# a longer old file takes effect once the file holds just them; one
 	# that comes while room is made beyond the old end (no reservation)
-	# ends the run with the old file.
+	# ends the run with the old file. strace sends it on entry to the
+	# first write of the phase.
 	need_strace
 	input "$two_in"
 	for row in overwrite:USR1:138 overwrite:ALRM:142 overwrite:36:164 \
@@ -55,31 +55,25 @@ case_any_signal_during_write() {
 		sig=${row#*:}
 		sig=${sig%:*}
 		want=${row##*:}
+		# The signal comes on entry to the first call that writes the
+		# file, as the clean run's trace names it.
 		if [ "$phase" = overwrite ]; then
 			old_lines 30 >"$rcfile"
-			held_write "$tmp/in" "$tmp/out" "$tmp/err" \
-				-e inject=write,writev:delay_exit=1500000:when=1
+			set --
 			printf '%b' "$two" >"$tmp/want"
 		else
 			printf 'OLD\n' >"$rcfile"
-			held_write "$tmp/in" "$tmp/out" "$tmp/err" \
-				-e inject=fallocate:error=EOPNOTSUPP \
-				-e inject=write,pwrite64,pwritev:delay_exit=1500000:when=1
+			set -- -e inject=fallocate:error=EOPNOTSUPP
 			printf 'OLD\n' >"$tmp/want"
 		fi
-		# Once the held write has put its bytes in: the new lines, or the
-		# newlines beyond the old end.
-		if [ "$phase" = overwrite ]; then
-			wait_for "$rcfile" "KeyToGrab("
-		else
-			for _ in $(seq 1 100); do
-				[ "$(stat -c %s "$rcfile")" -gt 4 ] && break
-				sleep 0.1
-			done
-		fi
-		kill -s "$sig" "$pid" 2>/dev/null || kill "-$sig" "$pid"
-		wait "$tracer"
-		status=$?
+		sweep_rows "$@"
+		at=$(echo "$rows" | grep -m 1 '^p*write') ||
+			fail "$row: no write in the clean trace: $rows"
+		# shellcheck disable=SC2046 # one argument a line
+		strace_tool "$tmp/trace" $(sweep_filter) "$@" \
+			-e "inject=${at%%:*}:signal=$sig:when=${at#*:}" \
+			<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		grep -q "^[0-9]* *--- SIG" "$tmp/trace" || fail "$row, $at: no signal was sent"
 		[ "$status" -eq "$want" ] || fail "$row: status $status, wanted $want"
 		expect_no_err
 		cmp -s "$tmp/want" "$rcfile" || fail "$row: rc file: $(head -c 300 "$rcfile")"
@@ -109,10 +103,10 @@ elif sys.argv[2] == "blocked":
 os.execv(sys.argv[3], sys.argv[3:])' "$sig" "$how" "$bin" \
 			<"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&- &
 		pid=$!
-		wait_for "$tmp/out" "opened file ->"
+		hold_in_lock_wait "$pid"
 		kill -s "$sig" "$pid"
-		sleep 0.2
 		exec 9<&-
+		kill -CONT "$pid"
 		wait "$pid"
 		status=$?
 		[ "$status" -eq 0 ] || fail "$row: status $status: $(cat "$tmp/err")"
@@ -128,10 +122,11 @@ case_signal_while_waiting_for_lock() {
 	input "$two_in"
 	exec 9<"$rcfile"
 	flock -x 9 || skip "flock(1) is missing"
-	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
+	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&- &
 	pid=$!
-	wait_for "$tmp/out" "opened file ->"
+	hold_in_lock_wait "$pid"
 	kill -TERM "$pid"
+	kill -CONT "$pid"
 	wait "$pid"
 	status=$?
 	exec 9<&-
@@ -164,10 +159,11 @@ case_renamed_while_waiting_for_lock() {
 	flock -x 9 || skip "flock(1) is missing"
 	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&- &
 	pid=$!
-	wait_for "$tmp/out" "opened file ->"
+	hold_in_lock_wait "$pid"
 	printf 'EDITED\n' >"$home/saved"
 	mv "$home/saved" "$rcfile"
 	exec 9<&-
+	kill -CONT "$pid"
 	wait "$pid"
 	status=$?
 	expect_status 0
@@ -280,19 +276,24 @@ case_small_disk_relinked_to_same_inode_elsewhere() {
 }
 
 case_removed_while_waiting_for_lock() {
-	# A first run makes the file and fails (its sync, held open a while);
-	# a second run that waited for the lock must not write into the file
-	# that the first one removed.
+	# A first run makes the file and fails (its sync; strace stops it
+	# there); a second run that waited for the lock must not write into
+	# the file that the first one removed.
 	need_strace
 	input 'Up Control NextWorkspace q\n'
 	held_write "$tmp/in" "$tmp/out1" "$tmp/err1" \
-		-e inject=fsync:error=EIO:delay_enter=1500000:when=1
+		-e inject=fsync:error=EIO:signal=STOP:when=1
+	first_pid=$pid
+	first_tracer=$tracer
+	wait_stopped "$first_pid"
 	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
 	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err" &
 	second=$!
-	wait_for "$tmp/out" "opened file ->"
-	wait "$tracer"
+	hold_in_lock_wait "$second"
+	kill -CONT "$first_pid"
+	wait "$first_tracer"
 	first=$?
+	kill -CONT "$second"
 	wait "$second"
 	status=$?
 	[ "$first" -eq 255 ] || fail "first run: status $first"
@@ -304,17 +305,18 @@ case_removed_while_waiting_for_lock() {
 
 case_renamed_while_writing() {
 	# A program that does not ask for the lock renames its file over the
-	# path while the run writes (room made, then held 1 s): the run must
-	# not say that the file the path names holds the lines.
+	# path while the run writes (stopped by strace as it makes room): the
+	# run must not say that the file the path names holds the lines.
 	need_strace
 	printf 'OLD\n' >"$rcfile"
 	input "$two_in"
-	strace_tool --background "$tmp/trace" -e trace=fallocate \
-		-e inject=fallocate:delay_exit=1000000 <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
-	# strace prints the call as its held exit begins.
-	wait_for "$tmp/trace" "fallocate("
+	strace_tool --background /dev/null -e inject=fallocate:signal=STOP:when=1 \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	pid=$(tool_pid)
+	wait_stopped "$pid"
 	printf 'EDITED\n' >"$home/saved"
 	mv "$home/saved" "$rcfile"
+	kill -CONT "$pid"
 	wait "$tracer"
 	status=$?
 	expect_status 255
@@ -337,41 +339,57 @@ case_renamed_while_writing() {
 	expect_rcfile 'EDITED\n'
 }
 
+# stops_or_ends N: strace's trace shows the tool stopped N times, or gone.
+stops_or_ends() {
+	[ "$(grep -c 'stopped by SIGSTOP' "$tmp/trace")" -ge "$1" ] ||
+		grep -q '^+++ ' "$tmp/trace"
+}
+
 case_kept_changing() {
-	# Each time the run holds the lock, the path names another file: it
-	# gives up after a few tries and leaves the file to whoever writes it.
+	# Each time the run is about to lock the file, the path is made to name
+	# another file: it gives up after a few tries and leaves the file to
+	# whoever writes it. strace stops the tool on entry to each lock call;
+	# the case renames a new file over the path and lets it go on.
 	need_strace
 	printf 'OLD\n' >"$rcfile"
 	input "$two_in"
-	(
-		i=0
-		while [ ! -e "$tmp/stop" ]; do
-			i=$((i + 1))
-			printf 'EDIT %s\n' "$i" >"$home/saved"
-			mv "$home/saved" "$rcfile"
-			sleep 0.05
-		done
-	) &
-	editor=$!
-	strace_tool /dev/null -e inject=flock:delay_exit=400000 \
+	strace_tool --background "$tmp/trace" -e trace=flock -e inject=flock:signal=STOP \
 		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
-	: >"$tmp/stop"
-	wait "$editor"
+	pid=$(tool_pid)
+	i=0
+	while :; do
+		i=$((i + 1))
+		wait_until "stop $i or the end: $(cat "$tmp/trace")" stops_or_ends "$i"
+		! grep -q '^+++ ' "$tmp/trace" || break
+		printf 'EDIT %s\n' "$i" >"$home/saved"
+		mv "$home/saved" "$rcfile"
+		kill -CONT "$pid"
+	done
+	wait "$tracer"
+	status=$?
+	[ "$i" -gt 2 ] || fail "the tool tried the lock only $((i - 1)) times"
 	expect_status 255
 	expect_err_is "zorves: $rcfile kept changing under me: another program replaced it each time I had it; I left it to that program, sorry."
 	grep -q '^EDIT [0-9]*$' "$rcfile" || fail "rc file: $(cat "$rcfile")"
 }
 
 case_two_runs_at_once() {
-	# The second run waits for the first, held in its write, and then
-	# writes its own whole set.
+	# The second run waits for the first, stopped by strace as it writes,
+	# and then writes its own whole set.
 	seq 1 100 >"$rcfile"
 	input 'Up Control NextWorkspace q\n'
-	delayed_write "$tmp/in" "$tmp/out1" "$tmp/err1"
-	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in"
-	tool HOME="$home"
+	held_write "$tmp/in" "$tmp/out1" "$tmp/err1" -e inject=write,writev:signal=STOP:when=1
+	wait_stopped "$pid"
+	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err" &
+	second=$!
+	hold_in_lock_wait "$second"
+	kill -CONT "$pid"
 	wait "$tracer"
 	first=$?
+	kill -CONT "$second"
+	wait "$second"
+	status=$?
 	[ "$first" -eq 0 ] || fail "first run: status $first: $(cat "$tmp/err1")"
 	[ ! -s "$tmp/err1" ] || fail "first run: $(cat "$tmp/err1")"
 	expect_status 0

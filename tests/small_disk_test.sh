@@ -28,7 +28,8 @@ case_small_disk_keeps_old_file() {
 	big_input
 	tool HOME="$home"
 	expect_status 255
-	expect_err_is "zorves: I couldn't write $rcfile (No space left on device); I left it as it was, sorry."
+	libc_text ENOSPC
+	expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
 	expect_rcfile 'OLD\n'
 	[ "$(stat -c %a "$rcfile")" = 604 ] || fail "mode changed"
 }
@@ -40,7 +41,8 @@ case_small_disk_new_file() {
 	big_input
 	tool HOME="$home"
 	expect_status 255
-	expect_err_is "zorves: I couldn't write $rcfile (No space left on device); I left it as it was, sorry."
+	libc_text ENOSPC
+	expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
 	expect_no_rcfile
 }
 
@@ -64,7 +66,8 @@ case_small_disk_dangling_link() {
 	big_input
 	tool HOME="$home"
 	expect_status 255
-	expect_err_is "zorves: I couldn't write $rcfile (No space left on device); I left it as it was, sorry."
+	libc_text ENOSPC
+	expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
 	[ -L "$rcfile" ] || fail "the link is gone"
 	[ ! -e "$home/dots/zorvesrc" ] || fail "the link's target was left behind"
 }
@@ -73,7 +76,7 @@ case_small_disk_read_only() {
 	small_disk
 	printf 'OLD\n' >"$rcfile"
 	mount -o remount,ro "$home" || skip "cannot remount read-only"
-	unwritable_now "Read-only file system"
+	unwritable_now EROFS
 }
 
 ext2_fill() {
@@ -94,7 +97,8 @@ ext2_fill() {
 	big_input
 	tool HOME="$home"
 	expect_status 255
-	expect_err_is "zorves: I couldn't write $rcfile (No space left on device); I left it as it was, sorry."
+	libc_text ENOSPC
+	expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
 	cmp -s "$tmp/old" "$rcfile" || fail "old file changed: $(head -c 300 "$rcfile")"
 	[ "$(free_blocks)" -eq "$before" ] || fail "$before blocks free before, $(free_blocks) after"
 }
@@ -118,7 +122,8 @@ case_ext2_sparse_old_file() {
 	big_input
 	tool HOME="$home"
 	expect_status 255
-	expect_err_is "zorves: I couldn't write all of $rcfile (No space left on device); it holds the first 14 of your 20 entries now, sorry."
+	libc_text ENOSPC
+	expect_err_is "zorves: I couldn't write all of $rcfile ($libc); it holds the first 14 of your 20 entries now, sorry."
 	w=$(printf '%79s' '' | tr ' ' w)
 	for _ in $(seq 1 14); do
 		printf 'KeyToGrab(%s), WithModifier(%s), WithAction(%s)\n' "$w" "$w" "$w"
@@ -131,7 +136,7 @@ case_ext2_immutable_file() {
 	printf 'OLD\n' >"$rcfile"
 	chattr +i "$rcfile" || skip "chattr cannot set the immutable flag"
 	trap 'chattr -i "$rcfile"; umount "$home"; rm -rf "$tmp"' EXIT
-	unwritable_now "Operation not permitted"
+	unwritable_now EPERM
 }
 
 case_ext2_warning_matches_open() {

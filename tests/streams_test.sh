@@ -99,23 +99,23 @@ stdout_fails() {
 	input "$two_in"
 	case $case in
 	stdout_full)
-		reason="No space left on device"
+		libc_text ENOSPC
 		env HOME="$home" "$bin" <"$tmp/in" >/dev/full 2>"$tmp/err"
 		status=$?
 		;;
 	stdout_closed)
-		reason="Bad file descriptor"
+		libc_text EBADF
 		env HOME="$home" "$bin" <"$tmp/in" 2>"$tmp/err" >&-
 		status=$?
 		;;
 	stdout_broken_pipe)
 		# A pipe with no reader, and SIGPIPE ignored, as a parent may set.
-		reason="Broken pipe"
+		libc_text EPIPE
 		into_broken_pipe SIG_IGN
 		;;
 	esac
 	expect_status 255
-	expect_err_is "zorves: I couldn't write to my standard output ($reason); I wrote nothing, sorry."
+	expect_err_is "zorves: I couldn't write to my standard output ($libc); I wrote nothing, sorry."
 	expect_rcfile 'OLD\n'
 }
 

@@ -57,14 +57,16 @@ case_sync_fails() {
 	traced "$rcfile" 'fsync:error=EIO'
 	expect_status 255
 	expect_out one_entry
-	expect_err_is "zorves: I couldn't write all of $rcfile (Input/output error); it may be damaged now, sorry."
+	libc_text EIO
+	expect_err_is "zorves: I couldn't write all of $rcfile ($libc); it may be damaged now, sorry."
 }
 
 case_sync_fails_new_file() {
 	input 'Up Control NextWorkspace q\n'
 	traced "$rcfile" 'fsync:error=EIO'
 	expect_status 255
-	expect_err_is "zorves: I couldn't write $rcfile (Input/output error); I left it as it was, sorry."
+	libc_text EIO
+	expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
 	expect_no_rcfile
 }
 
@@ -74,7 +76,8 @@ case_directory_sync_fails() {
 	input 'Up Control NextWorkspace q\n'
 	traced "$home" 'fsync:error=EIO'
 	expect_status 255
-	expect_err_is "zorves: I couldn't write $rcfile (Input/output error); I left it as it was, sorry."
+	libc_text EIO
+	expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
 	expect_no_rcfile
 }
 
@@ -86,7 +89,8 @@ case_device_sync_fails() {
 	traced /dev/null 'fsync:error=EIO'
 	expect_status 255
 	expect_out one_entry
-	expect_err_is "zorves: I couldn't write all of $rcfile (Input/output error); it may be damaged now, sorry."
+	libc_text EIO
+	expect_err_is "zorves: I couldn't write all of $rcfile ($libc); it may be damaged now, sorry."
 }
 
 case_file_size_limit() {
@@ -107,7 +111,8 @@ case_file_size_limit() {
 		fi
 		status=$?
 		expect_status 255
-		expect_err_is "zorves: I couldn't write $rcfile (File too large); I left it as it was, sorry."
+		libc_text EFBIG
+		expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
 		if [ "${row%:*}" = old ]; then
 			expect_rcfile 'OLD\n'
 		else
@@ -132,129 +137,196 @@ case_file_size_limit() {
 }
 
 case_interrupted_calls() {
-	# Each call of the write phase that a signal interrupts is made again;
-	# an interrupted close has closed all the same, after the sync.
+	# Each call of the write phase that a signal interrupts is made again
+	# where it can wait; an interrupted close has closed all the same,
+	# after the sync. Every call the clean run makes is interrupted in
+	# turn: one that cannot wait may instead fail the run, told as any
+	# other failure is, with the file as the message says.
 	need_strace
 	input "$two_in"
-	for call in openat flock fallocate pwritev writev ftruncate fsync close; do
+	printf '%b' "$two" >"$tmp/new"
+	seq 1 100 >"$rcfile"
+	cp "$rcfile" "$tmp/old"
+	sweep_rows
+	[ "$clean_status" -eq 0 ] || fail "clean run: status $clean_status"
+	runs=0
+	tally=""
+	for row in $rows; do
 		seq 1 100 >"$rcfile"
-		traced "$rcfile" "$call:error=EINTR:when=1"
-		[ "$status" -eq 0 ] || fail "interrupted $call: status $status: $(cat "$tmp/err")"
-		expect_no_err
-		expect_rcfile "$two"
+		# shellcheck disable=SC2046 # one argument a line
+		strace_tool "$tmp/trace" $(sweep_filter) -e "inject=${row%%:*}:error=EINTR:when=${row#*:}" \
+			<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		fired "$row" "$tmp/trace" EINTR || fail "$row: the call was never interrupted"
+		runs=$((runs + 1))
+		if [ "$status" -eq 0 ] || may_block "${row%%:*}"; then
+			[ "$status" -eq 0 ] || fail "interrupted $row: status $status: $(cat "$tmp/err")"
+			expect_no_err
+			expect_rcfile "$two"
+			tally="$tally again"
+			continue
+		fi
+		[ "$status" -eq 255 ] || fail "interrupted $row: status $status"
+		[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "interrupted $row: $(cat "$tmp/err")"
+		case $(cat "$tmp/err") in
+		"zorves: "*"as it was"* | "zorves: "*"menufile"*) cp "$tmp/old" "$tmp/want" ;;
+		"zorves: I wrote your entries, but"*) cp "$tmp/new" "$tmp/want" ;;
+		*) fail "interrupted $row: $(cat "$tmp/err")" ;;
+		esac
+		cmp -s "$tmp/want" "$rcfile" || fail "interrupted $row: not the file the message tells of"
+		tally="$tally told"
 	done
+	[ "$runs" -gt 0 ] || fail "no call was interrupted"
+	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
 }
 
 case_write_phase_sweep() {
-	# Each call of the write phase on the rc file fails in turn, the first
-	# and the second time it is made, over an old file longer than the new
+	# Each call of the write phase on the rc file or its directory fails
+	# in turn, each time it is made, over an old file longer than the new
 	# text, a shorter one, none, and a longer one on a file system that
-	# cannot reserve room. After each run: a status of 0 if and only if no
-	# call failed, and then the new lines; otherwise one message, and the
+	# cannot reserve room. After each run: status 255 and one message; the
 	# file is the old one, the whole lines it names, or at least all the
-	# new lines where it says that it may be damaged.
+	# new lines where it says that it may be damaged. (Once the file is
+	# synced, a fault cannot lose its lines: the run may end well.)
 	need_strace
 	input "$two_in"
 	printf '%b' "$two" >"$tmp/new"
 	runs=0
+	calls=0
 	tally=""
 	for old in long short none unreserved; do
-		for call in openat fcntl fstat flock fallocate pwritev writev ftruncate fsync close; do
-			for when in 1 2; do
-				rm -f "$rcfile" "$tmp/old"
-				case $old in
-				long | unreserved) seq 1 100 >"$rcfile" ;;
-				short) printf 'OLD\n' >"$rcfile" ;;
-				esac
-				[ -e "$rcfile" ] && cp "$rcfile" "$tmp/old"
-				set -- -e "inject=$call:error=EIO:when=$when"
-				[ "$old" = unreserved ] && [ "$call" != fallocate ] &&
-					set -- "$@" -e inject=fallocate:error=EOPNOTSUPP
-				strace_tool "$tmp/trace" -P "$rcfile" "$@" \
-					<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
-				at="$old, $call #$when"
-				runs=$((runs + 1))
-				if grep -q "^$call(.*EIO.*(INJECTED)" "$tmp/trace"; then
-					[ "$status" -eq 255 ] || fail "$at: status $status"
+		rm -f "$rcfile"
+		case $old in
+		long | unreserved) seq 1 100 >"$rcfile" ;;
+		short) printf 'OLD\n' >"$rcfile" ;;
+		esac
+		if [ "$old" = unreserved ]; then
+			sweep_rows -e inject=fallocate:error=EOPNOTSUPP
+		else
+			sweep_rows
+		fi
+		[ "$clean_status" -eq 0 ] || fail "$old: clean run: status $clean_status"
+		late=$(after_sync)
+		for row in $rows; do
+			calls=$((calls + 1))
+			call=${row%%:*}
+			rm -f "$rcfile" "$tmp/old"
+			case $old in
+			long | unreserved) seq 1 100 >"$rcfile" ;;
+			short) printf 'OLD\n' >"$rcfile" ;;
+			esac
+			[ -e "$rcfile" ] && cp "$rcfile" "$tmp/old"
+			set -- -e "inject=$call:error=EIO:when=${row#*:}"
+			[ "$old" = unreserved ] && [ "$call" != fallocate ] &&
+				set -- "$@" -e inject=fallocate:error=EOPNOTSUPP
+			# shellcheck disable=SC2046 # one argument a line
+			strace_tool "$tmp/trace" $(sweep_filter) "$@" \
+				<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+			at="$old, $row"
+			fired "$row" "$tmp/trace" EIO || fail "$at: the call never failed"
+			runs=$((runs + 1))
+			if [ "$status" -eq 0 ] && echo "$late" | grep -qxF "$row"; then
+				[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
+				cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
+				tally="$tally new_after_sync"
+				continue
+			fi
+			# A look at the file (stat, fstat, newfstatat, statx...) that
+			# cannot answer may be taken the safe way: a file this run made
+			# is then kept as if it were old. And a C library that opens
+			# with O_CLOEXEC and then sets the flag again (musl) passes on
+			# no failure of that second step. Either way the run must still
+			# end with the new lines, all of the rest having gone well.
+			if [ "$status" -eq 0 ] && { expr "$call" : '.*stat' >/dev/null ||
+				grep -q 'F_SETFD.*(INJECTED)' "$tmp/trace"; }; then
+				[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
+				cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
+				tally="$tally new_after_look"
+				continue
+			fi
+			[ "$status" -eq 255 ] || fail "$at: status $status"
+			if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
+				fail "$at: stderr: $(cat "$tmp/err")"
+			fi
+			case $(cat "$tmp/err") in
+			*"as it was"* | *"Can't open menufile"*)
+				if [ -e "$tmp/old" ]; then
+					cmp -s "$tmp/old" "$rcfile" || fail "$at: not the old file"
 				else
-					[ "$status" -eq 0 ] || fail "$at: status $status: $(cat "$tmp/err")"
+					[ ! -e "$rcfile" ] || fail "$at: a file was left"
 				fi
-				if [ "$status" -eq 0 ]; then
-					[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
-					cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
-					tally="$tally new"
-					continue
-				fi
-				if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
-					fail "$at: stderr: $(cat "$tmp/err")"
-				fi
-				case $(cat "$tmp/err") in
-				*"as it was"* | *"Can't open menufile"*)
-					if [ -e "$tmp/old" ]; then
-						cmp -s "$tmp/old" "$rcfile" || fail "$at: not the old file"
-					else
-						[ ! -e "$rcfile" ] || fail "$at: a file was left"
-					fi
-					tally="$tally old"
-					;;
-				*"may be damaged"*)
-					cmp -s -n "$(wc -c <"$tmp/new")" "$tmp/new" "$rcfile" ||
-						fail "$at: the new lines are not all there"
-					tally="$tally damaged"
-					;;
-				*) fail "$at: $(cat "$tmp/err")" ;;
-				esac
-			done
+				tally="$tally old"
+				;;
+			*"may be damaged"*)
+				cmp -s -n "$(wc -c <"$tmp/new")" "$tmp/new" "$rcfile" ||
+					fail "$at: the new lines are not all there"
+				tally="$tally damaged"
+				;;
+			*"I wrote your entries, but"*)
+				cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
+				tally="$tally unsure"
+				;;
+			*) fail "$at: $(cat "$tmp/err")" ;;
+			esac
 		done
 	done
+	[ "$runs" -eq "$calls" ] || fail "$runs faults for $calls calls"
 	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
 }
 
 case_kill_between_calls() {
 	# SIGKILL cannot be held. Killed on entry to each call of the write
-	# phase, the first and the second time it is made, over no old file,
-	# a shorter and a longer one, with and without reservation: the file
-	# holds whole lines only, each an old line, a new line or empty.
+	# phase, each time it is made, over no old file, a shorter and a
+	# longer one, with and without reservation: the file holds whole lines
+	# only, each an old line, a new line or empty.
 	need_strace
 	input "$two_in"
 	printf '%b' "$two" >"$tmp/new"
 	runs=0
 	killed=0
 	for old in none short long short_unreserved long_unreserved; do
-		for call in openat fcntl flock newfstatat fallocate pwrite64 pwritev \
-			write writev ftruncate fsync close; do
-			for when in 1 2; do
-				rm -f "$rcfile"
-				case $old in
-				short*) old_lines 1 >"$rcfile" ;;
-				long*) old_lines 30 >"$rcfile" ;;
-				esac
-				: >"$tmp/old"
-				[ -e "$rcfile" ] && cp "$rcfile" "$tmp/old"
-				set -- -e "inject=$call:signal=KILL:when=$when"
-				case $old in
-				*_unreserved) [ "$call" != fallocate ] &&
-					set -- "$@" -e inject=fallocate:error=EOPNOTSUPP ;;
-				esac
-				strace_tool /dev/null -P "$rcfile" "$@" \
-					<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
-				at="$old, $call #$when"
-				runs=$((runs + 1))
-				[ "$status" -eq 137 ] && killed=$((killed + 1))
-				[ "$status" -eq 137 ] || [ "$status" -eq 0 ] ||
-					fail "$at: status $status: $(cat "$tmp/err")"
-				[ -e "$rcfile" ] || continue
-				[ ! -s "$rcfile" ] || [ "$(tail -c 1 "$rcfile" | od -An -c | tr -d ' ')" = '\n' ] ||
-					fail "$at: the last line is cut: $(tail -c 80 "$rcfile")"
-				{ cat "$tmp/old" "$tmp/new"; echo; } >"$tmp/allowed"
-				if grep -vxF -f "$tmp/allowed" "$rcfile" >"$tmp/stray"; then
-					fail "$at: a line neither old nor new: $(head -c 200 "$tmp/stray")"
-				fi
-			done
+		rm -f "$rcfile"
+		case $old in
+		short*) old_lines 1 >"$rcfile" ;;
+		long*) old_lines 30 >"$rcfile" ;;
+		esac
+		case $old in
+		*_unreserved) sweep_rows -e inject=fallocate:error=EOPNOTSUPP ;;
+		*) sweep_rows ;;
+		esac
+		[ "$clean_status" -eq 0 ] || fail "$old: clean run: status $clean_status"
+		for row in $rows; do
+			call=${row%%:*}
+			rm -f "$rcfile"
+			case $old in
+			short*) old_lines 1 >"$rcfile" ;;
+			long*) old_lines 30 >"$rcfile" ;;
+			esac
+			: >"$tmp/old"
+			[ -e "$rcfile" ] && cp "$rcfile" "$tmp/old"
+			set -- -e "inject=$call:signal=KILL:when=${row#*:}"
+			case $old in
+			*_unreserved) [ "$call" != fallocate ] &&
+				set -- "$@" -e inject=fallocate:error=EOPNOTSUPP ;;
+			esac
+			# shellcheck disable=SC2046 # one argument a line
+			strace_tool /dev/null $(sweep_filter) "$@" \
+				<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+			at="$old, $row"
+			runs=$((runs + 1))
+			# strace dies of the signal that killed the tool.
+			[ "$status" -eq 137 ] || fail "$at: not killed: status $status: $(cat "$tmp/err")"
+			killed=$((killed + 1))
+			[ -e "$rcfile" ] || continue
+			[ ! -s "$rcfile" ] || [ "$(tail -c 1 "$rcfile" | od -An -c | tr -d ' ')" = '\n' ] ||
+				fail "$at: the last line is cut: $(tail -c 80 "$rcfile")"
+			{ cat "$tmp/old" "$tmp/new"; echo; } >"$tmp/allowed"
+			if grep -vxF -f "$tmp/allowed" "$rcfile" >"$tmp/stray"; then
+				fail "$at: a line neither old nor new: $(head -c 200 "$tmp/stray")"
+			fi
 		done
 	done
 	echo "$runs runs, $killed killed inside the write phase"
-	[ "$killed" -gt 40 ] || fail "only $killed runs were killed"
+	[ "$killed" -eq "$runs" ] || fail "$killed kills for $runs calls"
 }
 
 case_after_whole_sweep() {
