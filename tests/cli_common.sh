@@ -259,6 +259,14 @@ is_stopped() {
 	return 1
 }
 
+# wait_traced_stop TRACE: waits until strace's TRACE shows the tool
+# stopped by SIGSTOP. A tracee shows the state of a stopped process at
+# each of strace's own stops too, so for a traced tool only the trace
+# tells. held_write's trace is $tmp/held_trace.
+wait_traced_stop() {
+	wait_for "$1" "--- stopped by SIGSTOP"
+}
+
 # wait_stopped PID: waits until the process is stopped (SIGSTOP).
 wait_stopped() {
 	wait_until "process $1 to stop" is_stopped "$1"
@@ -287,7 +295,11 @@ held_write() {
 	held_out=$2
 	held_err=$3
 	shift 3
-	strace_tool --background /dev/null -P "$rcfile" "$@" \
+	# Emptied here, not by the run's own redirection, which may come after
+	# the look below: what an earlier run left must not be taken for it.
+	: >"$held_out"
+	rm -f "$tmp/held_trace"
+	strace_tool --background "$tmp/held_trace" -P "$rcfile" "$@" \
 		<"$held_in" >"$held_out" 2>"$held_err"
 	wait_for "$held_out" "opened file ->"
 	pid=$(tool_pid)

@@ -177,6 +177,9 @@ case_renamed_while_waiting_for_lock() {
 # tool has said so, and waits for the lock. $pid is the tool's.
 opened_while_locked() {
 	flock -x 9 || skip "flock(1) is missing"
+	# Emptied here, not by the run's own redirection, which may come after
+	# the look below: what an earlier run left must not be taken for it.
+	: >"$1"
 	env HOME="$home" "$bin" <"$tmp/in" >"$1" 2>"$2" 8<&- 9<&- &
 	pid=$!
 	wait_for "$1" "opened file ->"
@@ -285,7 +288,7 @@ case_removed_while_waiting_for_lock() {
 		-e inject=fsync:error=EIO:signal=STOP:when=1
 	first_pid=$pid
 	first_tracer=$tracer
-	wait_stopped "$first_pid"
+	wait_traced_stop "$tmp/held_trace"
 	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
 	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err" &
 	second=$!
@@ -310,10 +313,10 @@ case_renamed_while_writing() {
 	need_strace
 	printf 'OLD\n' >"$rcfile"
 	input "$two_in"
-	strace_tool --background /dev/null -e inject=fallocate:signal=STOP:when=1 \
+	strace_tool --background "$tmp/trace" -e inject=fallocate:signal=STOP:when=1 \
 		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_traced_stop "$tmp/trace"
 	pid=$(tool_pid)
-	wait_stopped "$pid"
 	printf 'EDITED\n' >"$home/saved"
 	mv "$home/saved" "$rcfile"
 	kill -CONT "$pid"
@@ -325,13 +328,16 @@ case_renamed_while_writing() {
 	# The same with no old file, and the sync of the file the run made
 	# failing meanwhile: the file that took the name is not the run's to
 	# take away, nor damaged by it.
-	rm -f "$rcfile"
+	# The failed sync stops the tool, until the other file is in place.
+	rm -f "$rcfile" "$tmp/trace"
 	strace_tool --background "$tmp/trace" -P "$rcfile" -e trace=fsync \
-		-e inject=fsync:error=EIO:delay_exit=1000000:when=1 \
+		-e inject=fsync:error=EIO:signal=STOP:when=1 \
 		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
-	wait_for "$tmp/trace" "fsync("
+	wait_for "$tmp/trace" "--- stopped by SIGSTOP"
+	pid=$(tool_pid)
 	printf 'EDITED\n' >"$home/saved"
 	mv "$home/saved" "$rcfile"
+	kill -CONT "$pid"
 	wait "$tracer"
 	status=$?
 	expect_status 255
@@ -379,7 +385,7 @@ case_two_runs_at_once() {
 	seq 1 100 >"$rcfile"
 	input 'Up Control NextWorkspace q\n'
 	held_write "$tmp/in" "$tmp/out1" "$tmp/err1" -e inject=write,writev:signal=STOP:when=1
-	wait_stopped "$pid"
+	wait_traced_stop "$tmp/held_trace"
 	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
 	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err" &
 	second=$!
