@@ -18,11 +18,11 @@ constexpr int kOpenTries = 3;
 // Between the create and the lock, another run may have taken the lock,
 // written its lines and gone: the file is then that run's, rewritten in
 // place like any old file and never removed. When fstat cannot tell, the
-// file is not taken for this run's either.
+// file is not taken for this run's either. Its name is still synced.
 void disownIfWritten(InPlaceFile* file) {
   struct stat st;
-  if (file->created && (fstat(file->fd, &st) != 0 || !asMade(*file, st)))
-    file->created = false;
+  if (file->own && (fstat(file->fd, &st) != 0 || !asMade(*file, st)))
+    file->own = false;
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ Lock lockNamedFile(const char* path, InPlaceFile* file, SignalMask before,
         break;
     }
     // Removed while the lock still keeps other runs out.
-    if (file->created)
+    if (file->own)
       removeCreated(*file);
     if (tries == kOpenTries)
       return Lock::kChanging;

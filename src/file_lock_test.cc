@@ -104,7 +104,9 @@ TEST_F(FileLock, AFileWrittenBeforeTheLockIsNoLongerThisRunsOwn) {
   writeFile(path_, "OTHER RUN\n");
   ASSERT_EQ(lockNamedFile(path_.c_str(), &file, none_, kShortWait),
             Lock::kHeld);
-  EXPECT_FALSE(file.created);
+  EXPECT_FALSE(file.own);
+  // The run made the name all the same: it is synced with its directory.
+  EXPECT_TRUE(file.created);
   close(file.fd);
   InPlaceFile made;
   ASSERT_EQ(unlink(path_.c_str()), 0);

@@ -58,6 +58,7 @@ int createInPlace(const char* path, InPlaceFile* file) {
     int fd = openRetrying(file->name, kOpenFlags | O_CREAT | O_EXCL);
     if (fd >= 0) {
       file->created = true;
+      file->own = true;
       return fd;
     }
     if (errno != EEXIST)
@@ -133,6 +134,7 @@ bool openInPlace(const char* path, InPlaceFile* file) {
   if (file->created)
     unlink(file->name);
   file->created = false;
+  file->own = false;
   errno = reason;
   return false;
 }

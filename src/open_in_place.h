@@ -12,8 +12,12 @@
 struct InPlaceFile {
   int fd = -1;
   // Whether this run made the file, and under which name: the path, or
-  // where a symbolic link at the path led.
+  // where a symbolic link at the path led. The name is then synced with
+  // its directory once the file is whole.
   bool created = false;
+  // Whether the run may take the file away again: it made it and, as far
+  // as it can tell, nobody has written it since.
+  bool own = false;
   char name[PATH_MAX] = {};
   // The file that was opened, so that a name is only ever removed while
   // it still stands for this file.

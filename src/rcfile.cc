@@ -127,13 +127,13 @@ bool removeOwn(const InPlaceFile& file) {
 Outcome letGo(const InPlaceFile& file, Outcome outcome) {
   if (file.created && outcome.left == Left::kNew && !syncCreatedName(file))
     outcome = kept(errno);
-  if (file.created && outcome.left != Left::kNew)
+  if (file.own && outcome.left != Left::kNew)
     outcome.left = removeOwn(file) ? Left::kOld : Left::kDamaged;
   // A close that a signal interrupted has closed all the same (Linux),
   // and must not be made again; the lines were synced before it.
   if (close(file.fd) != 0 && errno != EINTR && outcome.left == Left::kNew) {
     outcome = damaged(errno);
-    if (file.created && removeOwn(file))
+    if (file.own && removeOwn(file))
       outcome.left = Left::kOld;
   }
   return outcome;

@@ -240,6 +240,10 @@ case_write_phase_sweep() {
 				grep -q 'F_SETFD.*(INJECTED)' "$tmp/trace"; }; then
 				[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
 				cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
+				# A name the run made is synced with its directory all the
+				# same: the file's sync and the directory's.
+				[ -e "$tmp/old" ] || [ "$(grep -c 'fsync(' "$tmp/trace")" -ge 2 ] ||
+					fail "$at: the name it made was not synced"
 				tally="$tally new_after_look"
 				continue
 			fi
