@@ -158,8 +158,9 @@ case_link_chains() {
 			[ -f "$home/l/$n" ] || fail "$n links: l/$n was not made"
 		else
 			expect_status 255
+			libc_text ELOOP
 			{
-				echo "zorves: I can't write $rcfile now (Too many levels of symbolic links), so your answers would be lost; quit with q and fix that first."
+				echo "zorves: I can't write $rcfile now ($libc), so your answers would be lost; quit with q and fix that first."
 				echo "zorves: Can't open menufile ($rcfile) for writing. Can't really do a whole lot here, gorbley."
 			} >"$tmp/want"
 			cmp -s "$tmp/want" "$tmp/err" || fail "$n links: stderr: $(cat "$tmp/err")"
@@ -187,7 +188,7 @@ case_small_disk_link_to_the_root_directory() {
 	need_strace
 	# LeakSanitizer cannot run under ptrace.
 	tool ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -f -o "$tmp/trace" \
-		-e trace=openat,fsync chroot "$root"
+		-e trace=%file,fsync chroot "$root"
 	expect_status 0
 	expect_out one_entry
 	expect_no_err
@@ -195,8 +196,8 @@ case_small_disk_link_to_the_root_directory() {
 	printf '%b' "$up" | cmp -s - "$root/zorves-made" ||
 		fail "/zorves-made: $(cat "$root/zorves-made" 2>&1)"
 	# Its name is synced too: in /, not in a directory of no name.
-	grep -q '^[0-9]* *openat(AT_FDCWD, "/", [^)]*O_DIRECTORY' "$tmp/trace" ||
-		fail "/ was not opened for its sync: $(grep openat "$tmp/trace" | tail -3)"
+	grep -q '^[0-9]* *open[a-z0-9]*(\(AT_FDCWD, \)\{0,1\}"/", [^)]*O_DIRECTORY' "$tmp/trace" ||
+		fail "/ was not opened for its sync: $(grep open "$tmp/trace" | tail -3)"
 }
 
 case_unwritable_no_permission() {

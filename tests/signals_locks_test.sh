@@ -341,7 +341,8 @@ case_renamed_while_writing() {
 	wait "$tracer"
 	status=$?
 	expect_status 255
-	expect_err_is "zorves: I couldn't write $rcfile (Input/output error); I left it as it was, sorry."
+	libc_text EIO
+	expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
 	expect_rcfile 'EDITED\n'
 }
 

@@ -343,15 +343,25 @@ case_after_whole_sweep() {
 	need_strace
 	input "$two_in"
 	printf '%b' "$two" >"$tmp/new"
+	# The calls by the names that a clean run shows (another C library
+	# opens and looks with other calls): the one that opens the directory,
+	# and the last that looks at the path.
+	env HOME="$home" strace -o "$tmp/trace" -P "$rcfile" -P "$home" "$bin" \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	open_call=$(sed -n "s|^\([a-z0-9_]*\)(.*\"$home\".*O_DIRECTORY.*|\1|p" "$tmp/trace" | tail -1)
+	look_call=$(sed -n "s|^\([a-z0-9_]*stat[a-z0-9_]*\)(.*\"$rcfile\".*|\1|p" "$tmp/trace" | tail -1)
+	[ -n "$open_call" ] || fail "a clean run opens no directory: $(cat "$tmp/trace")"
+	[ -n "$look_call" ] || fail "a clean run never looks at the path: $(cat "$tmp/trace")"
+	rm -f "$rcfile"
 	runs=0
 	tally=""
 	for old in none long; do
 		for row in \
 			"$rcfile fsync 1 EIO ENOSPC EDQUOT EROFS EINVAL EBADF" \
-			"$home openat 1 EACCES EPERM ENOENT EMFILE ENFILE ENOMEM ELOOP ENOTDIR EIO" \
+			"$home $open_call 1 EACCES EPERM ENOENT EMFILE ENFILE ENOMEM ELOOP ENOTDIR EIO" \
 			"$home fsync 1 EIO ENOSPC EDQUOT EROFS EINVAL EBADF" \
 			"$rcfile close 1 EIO ENOSPC EDQUOT EBADF" \
-			"$rcfile newfstatat last EACCES ENOENT ENOTDIR ELOOP ENOMEM EIO EOVERFLOW ENAMETOOLONG"; do
+			"$rcfile $look_call last EACCES ENOENT ENOTDIR ELOOP ENOMEM EIO EOVERFLOW ENAMETOOLONG"; do
 			# shellcheck disable=SC2086 # the row's words
 			set -- $row
 			on=$1 call=$2 when=$3
@@ -377,14 +387,14 @@ case_after_whole_sweep() {
 				runs=$((runs + 1))
 				grep -q "(INJECTED)" "$tmp/trace" || fail "$at: nothing injected"
 				if [ "$status" -eq 0 ]; then
-					[ "$call" != newfstatat ] || fail "$at: success, though the path was not seen"
+					[ "$call" != "$look_call" ] || fail "$at: success, though the path was not seen"
 					[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
 					cmp -s "$tmp/new" "$rcfile" || fail "$at: status 0 without the new lines"
 					tally="$tally written"
 					continue
 				fi
 				[ "$status" -eq 255 ] || fail "$at: status $status"
-				[ "$call" != openat ] || fail "$at: a written file failed: $(cat "$tmp/err")"
+				[ "$call" != "$open_call" ] || fail "$at: a written file failed: $(cat "$tmp/err")"
 				if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
 					fail "$at: stderr: $(cat "$tmp/err")"
 				fi
