@@ -37,7 +37,7 @@ bool defaultEnds(int sig) {
 struct KernelAction {
   void (*handler)(int);
   unsigned long flags;
-  void (*restorer)();
+  void (*restorer)();  // cppcheck-suppress unusedStructMember
   SignalMask mask;
 };
 

@@ -57,8 +57,9 @@ constexpr std::size_t lengthOf(const char* text) {
 // The part of a line that is not the words, newline included.
 constexpr std::size_t fixedLength() {
   std::size_t length = lengthOf(kLineEnd);
+  // std::accumulate is constexpr only from C++20.
   for (const LinePart& part : kLineParts)
-    length += lengthOf(part.before);
+    length += lengthOf(part.before);  // cppcheck-suppress useStlAlgorithm
   return length;
 }
 
