@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "interrupted.h"
@@ -69,13 +70,23 @@ bool writableOrSignalled(int fd, SignalMask before) {
   constexpr int kLookEveryMilliseconds = 20;
   if (fd < 0)
     return true;
+  constexpr long kNanosecondsPerMillisecond = 1'000'000L;
+  const struct timespec pause = {
+      0, kLookEveryMilliseconds * kNanosecondsPerMillisecond};
   struct pollfd ready = {fd, POLLOUT, 0};
-  while (retryInterrupted(
-             [&] { return poll(&ready, 1, kLookEveryMilliseconds); }) == 0) {
+  for (;;) {
+    int looked = retryInterrupted(
+        [&] { return poll(&ready, 1, kLookEveryMilliseconds); });
+    if (looked > 0)
+      return true;
     if (endingSignalPending(before))
       return false;
+    // A look that failed says nothing of room: the write could wait for
+    // ever with signals held. Look again after the pause poll would have
+    // waited.
+    if (looked < 0)
+      nanosleep(&pause, nullptr);
   }
-  return true;
 }
 
 bool endingSignalPending(SignalMask before) {

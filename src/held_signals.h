@@ -38,9 +38,10 @@ bool endingSignalPending(SignalMask before);
 // Waits, under held signals, until |fd| can take a short write (a line
 // or two) without waiting, or until a signal is pending that would end
 // the tool (endingSignalPending). A hold must not outlast a reader that
-// never reads: a full pipe, a terminal paused with Ctrl-S. Returns false
-// when such a signal came; true when the write may go, or when |fd|
-// cannot be waited on (the write then fails or goes as it would).
+// never reads: a full pipe, a terminal paused with Ctrl-S. A look that
+// fails is no room: it is made again. Returns false when such a signal
+// came; true when the write may go, or when there is no descriptor
+// (fd < 0) to wait on.
 bool writableOrSignalled(int fd, SignalMask before);
 
 #endif  // ZORVES_HELD_SIGNALS_H_

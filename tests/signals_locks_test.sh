@@ -22,6 +22,7 @@ cases="
 	made_then_written_by_another_run
 	success_line_into_full_pipe
 	error_line_into_full_pipe
+	full_pipe_and_poll_fails
 "
 
 # shellcheck source=cli_common.sh
@@ -707,6 +708,63 @@ case_error_line_into_full_pipe() {
 	expect_status 143
 	# The file it made and could not sync is gone again.
 	expect_no_rcfile
+}
+
+case_full_pipe_and_poll_fails() {
+	# As the two cases above, with the tool's look for room failing
+	# (poll, ENOMEM): a look that cannot answer is no room, and a signal
+	# still ends the tool while its output does not drain.
+	need_strace
+	input 'Up Control NextWorkspace q\n'
+	printf 'OLD\n' >"$rcfile"
+	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain" 2>/dev/null
+	room=$(grep -bo 'opened file' "$tmp/plain" | cut -d: -f1)
+	[ -n "$room" ] || fail "no opened line in a plain run"
+	# stream:what its pipe is short of 64 KiB:the polls that fail:the
+	# call that fails first (or -):the file left. (The first look, on
+	# standard output, is to a file in the second row.)
+	for row in out:$((room + 1)):1+:-:OLD err:0:2+:fsync:none; do
+		IFS=: read -r stream short polls extra left <<-EOF
+			$row
+		EOF
+		printf 'OLD\n' >"$rcfile"
+		[ "$left" = none ] && rm -f "$rcfile"
+		rm -f "$tmp/pipe"
+		mkfifo "$tmp/pipe" || skip "mkfifo failed"
+		exec 8<>"$tmp/pipe"
+		head -c "$((65536 - short))" /dev/zero >&8
+		set -- -e inject=poll:error=ENOMEM:when="$polls"
+		[ "$extra" = - ] || set -- "$@" -e inject="$extra":error=EIO
+		if [ "$stream" = out ]; then
+			strace_tool --background "$tmp/trace" "$@" \
+				<"$tmp/in" >"$tmp/pipe" 2>"$tmp/err"
+		else
+			strace_tool --background "$tmp/trace" "$@" \
+				<"$tmp/in" >"$tmp/out" 2>"$tmp/pipe"
+		fi
+		pid=$(tool_pid)
+		wait_for "$tmp/trace" "ENOMEM (Cannot allocate memory) (INJECTED)"
+		kill -TERM "$pid"
+		for _ in $(seq 1 100); do
+			kill -0 "$pid" 2>/dev/null || break
+			sleep 0.05
+		done
+		if kill -0 "$pid" 2>/dev/null; then
+			kill -KILL "$pid"
+			wait "$tracer"
+			exec 8<&-
+			fail "std$stream: the tool held the signal while its look for room failed"
+		fi
+		wait "$tracer"
+		status=$?
+		exec 8<&-
+		[ "$status" -eq 143 ] || fail "std$stream: status $status"
+		if [ "$left" = none ]; then
+			expect_no_rcfile
+		else
+			expect_rcfile 'OLD\n'
+		fi
+	done
 }
 
 cli_main "$cases" "$@"
