@@ -285,6 +285,16 @@ hold_in_lock_wait() {
 	wait_stopped "$1"
 }
 
+# stopped_waiting_for_lock: with this shell holding the rc file's lock on
+# descriptor 9, starts the tool on $tmp/in in the background and stops it
+# in its wait for the lock; $pid is the tool's, kill -CONT lets it go on.
+stopped_waiting_for_lock() {
+	flock -x 9 || skip "flock(1) is missing"
+	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" 8<&- 9<&- &
+	pid=$!
+	hold_in_lock_wait "$pid"
+}
+
 # held_write INPUT OUT ERR STRACE-ARGS...: starts the tool in the
 # background on INPUT under strace with STRACE-ARGS (which hold a call of
 # the write phase, e.g. with signal=STOP); $tracer is strace's pid, $pid

@@ -122,10 +122,7 @@ case_signal_while_waiting_for_lock() {
 	printf 'OLD\n' >"$rcfile"
 	input "$two_in"
 	exec 9<"$rcfile"
-	flock -x 9 || skip "flock(1) is missing"
-	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&- &
-	pid=$!
-	hold_in_lock_wait "$pid"
+	stopped_waiting_for_lock
 	kill -TERM "$pid"
 	kill -CONT "$pid"
 	wait "$pid"
@@ -157,10 +154,7 @@ case_renamed_while_waiting_for_lock() {
 	printf 'OLD\n' >"$rcfile"
 	input "$two_in"
 	exec 9<"$rcfile"
-	flock -x 9 || skip "flock(1) is missing"
-	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&- &
-	pid=$!
-	hold_in_lock_wait "$pid"
+	stopped_waiting_for_lock
 	printf 'EDITED\n' >"$home/saved"
 	mv "$home/saved" "$rcfile"
 	exec 9<&-
