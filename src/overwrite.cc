@@ -8,14 +8,14 @@
 
 namespace {
 
-// Whether the file may be |size| bytes long under the file-size limit
-// (ulimit -f). A write past it would stop part-way.
-// A limit that cannot be read is taken as one that refuses.
-bool withinSizeLimit(size_t size) {
+// Why the file may not be |size| bytes long under the file-size limit
+// (ulimit -f), where a write would stop part-way: EFBIG, or the errno of
+// a limit that cannot be read, which refuses too. 0 when it may.
+int sizeLimitRefusal(size_t size) {
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
-    return false;
-  return limit.rlim_cur == RLIM_INFINITY || size <= limit.rlim_cur;
+    return errno;
+  return limit.rlim_cur == RLIM_INFINITY || size <= limit.rlim_cur ? 0 : EFBIG;
 }
 
 // Cuts the file back to its old length, which gives back what was
@@ -70,11 +70,11 @@ int linesIn(const char* bytes, size_t size) {
 // write (megabytes) keeps its tail until the cut.
 Outcome overwriteRegular(int fd, const Text& text, size_t old,
                          SignalMask before) {
-  if (!withinSizeLimit(text.size))
-    return kept(EFBIG);
+  if (int refusal = sizeLimitRefusal(text.size); refusal != 0)
+    return kept(refusal);
   size_t newlines = 0;
   if (old > text.size && old - text.size <= kMaxNewlinesInOneCall &&
-      withinSizeLimit(old))
+      sizeLimitRefusal(old) == 0)
     newlines = old - text.size;
   bool added = false;
   int reason = makeRoom(fd, text.size, old, &added);

@@ -134,6 +134,17 @@ case_file_size_limit() {
 		expect_no_err
 		expect_rcfile "$two"
 	done
+	# A limit that cannot be read refuses, and the message gives the
+	# reason the call gave, not a limit that nobody set.
+	need_strace
+	printf 'OLD\n' >"$rcfile"
+	strace_tool "$tmp/trace" -e trace=prlimit64,getrlimit \
+		-e inject=prlimit64,getrlimit:error=EPERM <"$tmp/in" >/dev/null 2>"$tmp/err"
+	grep -q 'INJECTED' "$tmp/trace" || fail "unreadable limit: the call never failed"
+	expect_status 255
+	libc_text EPERM
+	expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
+	expect_rcfile 'OLD\n'
 }
 
 case_interrupted_calls() {
