@@ -136,10 +136,19 @@ case_file_size_limit() {
 	done
 	# A limit that cannot be read refuses, and the message gives the
 	# reason the call gave, not a limit that nobody set.
+	# Only the tool's own look fails, not one that a sanitizer's runtime
+	# makes before the first answer is read.
 	need_strace
+	strace_tool "$tmp/trace" -e trace=read,prlimit64,getrlimit \
+		<"$tmp/in" >/dev/null 2>"$tmp/err"
+	first=$(awk '/^read\(0,/ { reading = 1 }
+		/^(prlimit64|getrlimit)\(/ { n++; if (reading && !first) first = n }
+		END { print first }' "$tmp/trace")
+	[ -n "$first" ] || fail "a clean run never looks at the limit: $(cat "$tmp/trace")"
 	printf 'OLD\n' >"$rcfile"
 	strace_tool "$tmp/trace" -e trace=prlimit64,getrlimit \
-		-e inject=prlimit64,getrlimit:error=EPERM <"$tmp/in" >/dev/null 2>"$tmp/err"
+		-e "inject=prlimit64,getrlimit:error=EPERM:when=$first+" \
+		<"$tmp/in" >/dev/null 2>"$tmp/err"
 	grep -q 'INJECTED' "$tmp/trace" || fail "unreadable limit: the call never failed"
 	expect_status 255
 	libc_text EPERM
