@@ -210,15 +210,21 @@ traced() {
 # as the case needs, and the case waits for a state it can see, never for
 # a time. The bound below only ends a case that would wait for ever.
 
+# poll_until COMMAND...: polls until COMMAND succeeds; false if it never
+# does within the bound.
+poll_until() {
+	for _ in $(seq 1 2400); do
+		"$@" && return 0
+		sleep 0.05
+	done
+	return 1
+}
+
 # wait_until WHAT COMMAND...: polls until COMMAND succeeds.
 wait_until() {
 	until_what=$1
 	shift
-	for _ in $(seq 1 2400); do
-		"$@" && return
-		sleep 0.05
-	done
-	fail "waited 120 s for $until_what"
+	poll_until "$@" || fail "waited 120 s for $until_what"
 }
 
 holds() {
@@ -250,6 +256,30 @@ find_tool() {
 # state PID: the one-letter state of process PID (R, S, T, t, Z...).
 state() {
 	sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null
+}
+
+# gone PID: the process has ended (a zombie has).
+gone() {
+	case $(state "$1") in
+	'' | Z) return 0 ;;
+	esac
+	return 1
+}
+
+is_sleeping() {
+	[ "$(state "$1")" = S ]
+}
+
+waits_in_pipe_write() {
+	grep -q pipe_write "/proc/$1/wchan" 2>/dev/null
+}
+
+# ends_by_signal PID WHY: waits until PID, sent a signal that should end
+# it, has ended; one that never does is killed, and the case fails: WHY.
+ends_by_signal() {
+	poll_until gone "$1" && return
+	kill -KILL "$1"
+	fail "$2"
 }
 
 is_stopped() {

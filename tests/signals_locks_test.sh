@@ -229,11 +229,7 @@ case_path_changes_while_waiting_for_lock() {
 			mv "$home/second" "$rcfile"
 			exec 9<&-
 			# The run has the second file open, and waits for its lock.
-			for _ in $(seq 1 100); do
-				has_open "$pid" "$rcfile" && break
-				sleep 0.05
-			done
-			has_open "$pid" "$rcfile" || fail "$row: the run did not open the second file"
+			wait_until "$row: the run to open the second file" has_open "$pid" "$rcfile"
 			mv "$home/first" "$rcfile"
 			exec 8<&-
 			wait "$pid"
@@ -501,20 +497,9 @@ case_fifo_reader_never_reads() {
 			mv "$home/fifo" "$rcfile"
 			exec 9<&-
 		fi
-		for _ in $(seq 1 200); do
-			grep -q pipe_write "/proc/$pid/wchan" 2>/dev/null && break
-			sleep 0.05
-		done
-		grep -q pipe_write "/proc/$pid/wchan" || fail "$sig: the tool is not waiting to write"
+		wait_until "$sig: the tool to wait to write" waits_in_pipe_write "$pid"
 		kill -s "$sig" "$pid"
-		for _ in $(seq 1 100); do
-			kill -0 "$pid" 2>/dev/null || break
-			sleep 0.05
-		done
-		if kill -0 "$pid" 2>/dev/null; then
-			kill -KILL "$pid"
-			fail "$sig: the tool held the signal while a FIFO's reader did not read"
-		fi
+		ends_by_signal "$pid" "$sig: the tool held the signal while a FIFO's reader did not read"
 		wait "$pid"
 		status=$?
 		exec 8<&-
@@ -557,7 +542,7 @@ os.set_blocking(w, True)
 tool.stdin.write(b"q\n")
 tool.stdin.close()
 # It waits in the write, or polls for room while it holds signals.
-for _ in range(200):
+for _ in range(2400):
     wchan = open("/proc/%d/wchan" % tool.pid).read()
     if "pipe_write" in wchan or "poll" in wchan:
         break
@@ -566,7 +551,7 @@ else:
     sys.exit("the tool is not waiting to write")
 os.kill(tool.pid, sig)
 if sig == signal.SIGTSTP:
-    for _ in range(200):
+    for _ in range(2400):
         if open("/proc/%d/stat" % tool.pid).read().split(") ")[1][0] == "T":
             tool.kill()
             tool.wait()
@@ -576,7 +561,7 @@ if sig == signal.SIGTSTP:
     tool.kill()
     sys.exit("the tool held the stop signal while its output could not go out")
 try:
-    status = tool.wait(timeout=10)
+    status = tool.wait(timeout=120)
 except subprocess.TimeoutExpired:
     tool.kill()
     sys.exit("the tool held the signal while its output could not go out")
@@ -648,21 +633,10 @@ case_success_line_into_full_pipe() {
 		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/pipe" 2>"$tmp/err" &
 		pid=$!
 		# Its input is a file, so once it sleeps it waits for its output.
-		# (Looked at once: it wakes now and then to look for signals.)
-		waiting=0
-		for _ in $(seq 1 200); do
-			[ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = S ] &&
-				waiting=1 && break
-			sleep 0.05
-		done
-		[ "$waiting" = 1 ] ||
-			fail "$sig: the tool is not waiting to write: $(cat "/proc/$pid/stat" "$tmp/err" 2>&1)"
+		# (Seen once is enough: it wakes now and then to look for signals.)
+		wait_until "$sig: the tool to wait to write" is_sleeping "$pid"
 		kill -s "$sig" "$pid"
-		for _ in $(seq 1 100); do
-			kill -0 "$pid" 2>/dev/null || break
-			sleep 0.05
-		done
-		if kill -0 "$pid" 2>/dev/null; then
+		if ! poll_until gone "$pid"; then
 			kill -KILL "$pid"
 			exec 8<&-
 			fail "$sig: the tool held the signal while its standard output did not drain"
@@ -691,10 +665,7 @@ case_error_line_into_full_pipe() {
 		<"$tmp/in" >"$tmp/out" 2>"$tmp/pipe"
 	pid=$(tool_pid)
 	wait_for "$tmp/out" "opened file ->"
-	for _ in $(seq 1 200); do
-		[ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = S ] && break
-		sleep 0.05
-	done
+	wait_until "the tool to wait to tell" is_sleeping "$pid"
 	kill -TERM "$pid"
 	wait "$tracer"
 	status=$?
@@ -739,11 +710,7 @@ case_full_pipe_and_poll_fails() {
 		pid=$(tool_pid)
 		wait_for "$tmp/trace" "ENOMEM (Cannot allocate memory) (INJECTED)"
 		kill -TERM "$pid"
-		for _ in $(seq 1 100); do
-			kill -0 "$pid" 2>/dev/null || break
-			sleep 0.05
-		done
-		if kill -0 "$pid" 2>/dev/null; then
+		if ! poll_until gone "$pid"; then
 			kill -KILL "$pid"
 			wait "$tracer"
 			exec 8<&-

@@ -24,6 +24,23 @@ cases="
 # shellcheck source=cli_common.sh
 . "$(dirname "$0")/cli_common.sh"
 
+# expect_one_message AT: a failed sweep run said so in one line.
+expect_one_message() {
+	if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
+		fail "$1: stderr: $(cat "$tmp/err")"
+	fi
+}
+
+# expect_left_as_it_was AT: the rc file is the old one ($tmp/old), or
+# none where there was none.
+expect_left_as_it_was() {
+	if [ -e "$tmp/old" ]; then
+		cmp -s "$tmp/old" "$rcfile" || fail "$1: not the old file"
+	else
+		[ ! -e "$rcfile" ] || fail "$1: a file was left"
+	fi
+}
+
 case_full_disk() {
 	ln -s /dev/full "$rcfile"
 	input 'Up Control NextWorkspace q\n'
@@ -268,16 +285,10 @@ case_write_phase_sweep() {
 				continue
 			fi
 			[ "$status" -eq 255 ] || fail "$at: status $status"
-			if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
-				fail "$at: stderr: $(cat "$tmp/err")"
-			fi
+			expect_one_message "$at"
 			case $(cat "$tmp/err") in
 			*"as it was"* | *"Can't open menufile"*)
-				if [ -e "$tmp/old" ]; then
-					cmp -s "$tmp/old" "$rcfile" || fail "$at: not the old file"
-				else
-					[ ! -e "$rcfile" ] || fail "$at: a file was left"
-				fi
+				expect_left_as_it_was "$at"
 				tally="$tally old"
 				;;
 			*"may be damaged"*)
@@ -415,16 +426,10 @@ case_after_whole_sweep() {
 				fi
 				[ "$status" -eq 255 ] || fail "$at: status $status"
 				[ "$call" != "$open_call" ] || fail "$at: a written file failed: $(cat "$tmp/err")"
-				if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
-					fail "$at: stderr: $(cat "$tmp/err")"
-				fi
+				expect_one_message "$at"
 				case $(cat "$tmp/err") in
 				*"as it was"*)
-					if [ -e "$tmp/old" ]; then
-						cmp -s "$tmp/old" "$rcfile" || fail "$at: not the old file"
-					else
-						[ ! -e "$rcfile" ] || fail "$at: a file was left"
-					fi
+					expect_left_as_it_was "$at"
 					tally="$tally old"
 					;;
 				*"may be damaged"* | *"can't tell whether"* | *"was replaced by another"*)
