@@ -99,11 +99,10 @@ sweep_files() {
 		sweep_old "$1"
 		calls_run -e "inject=${call%%:*}:error=$err:when=${call#*:}"
 		at="$1, $call $err"
-		fired "$call" "$tmp/trace" "$err" || fail "$at: the call never failed"
+		row_fired "$at" "$call" "$tmp/trace" "$err" || continue
 		quiet=
 		grep -Eq "^(write|writev)\(2,.*\(INJECTED\)" "$tmp/trace" && quiet=1
-		judge "$at" "$status" "$(file_left "$rcfile")" "$tmp/err" "$quiet"
-		tally_add "$verdict"
+		row judge "$at" "$status" "$(file_left "$rcfile")" "$tmp/err" "$quiet"
 	done <<-EOF
 		$rows
 	EOF
@@ -137,7 +136,7 @@ case_calls_at_terminal() {
 	while read -r call err; do
 		n=$((n + 1))
 		at="terminal, $call $err"
-		fired "$call" "$tmp/trace.$n" "$err" || fail "$at: the call never failed"
+		row_fired "$at" "$call" "$tmp/trace.$n" "$err" || continue
 		# What the tool said on the terminal, its last "zorves: " line
 		# being its message.
 		tr -d '\r' <"$tmp/tty.$n" | sed -n 's/.*\(zorves: \)/\1/p' >"$tmp/err"
@@ -150,8 +149,7 @@ case_calls_at_terminal() {
 		cp "$tmp/got.$n" "$rcfile" 2>/dev/null || rm -f "$rcfile"
 		quiet=
 		grep -Eq "^(write|writev)\(2,.*\(INJECTED\)" "$tmp/trace.$n" && quiet=1
-		judge "$at" "$status" "$left" "$tmp/err" "$quiet"
-		tally_add "$verdict"
+		row judge "$at" "$status" "$left" "$tmp/err" "$quiet"
 	done <"$tmp/calls"
 	tally_print "$n"
 }

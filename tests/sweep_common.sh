@@ -138,14 +138,13 @@ said_kept() {
 # are true about what it left (file_left's word). 0: the new lines; 255:
 # the old file, told as such, or other whole lines, told otherwise; and
 # no other status. STREAM set: the fault was on standard error, so the
-# message may be missing. Sets $verdict: old, new or told.
+# message may be missing. Prints the verdict: old, new or told.
 judge() {
 	j_at=$1 j_status=$2 j_left=$3 j_err=$4 j_quiet=${5:-}
 	case $j_status:$j_left in
 	0:new)
 		! said_kept "$j_err" || fail "$j_at: status 0 and the new lines, but it says: $(tail -n 1 "$j_err")"
-		verdict=new
-		return 0
+		echo new
 		;;
 	0:*) fail "$j_at: status 0, but the file is $j_left: $(head -c 300 "$rcfile" 2>&1)" ;;
 	255:old | 255:none)
@@ -154,7 +153,7 @@ judge() {
 			said_kept "$j_err" ||
 				fail "$j_at: status 255 and the old file, but it says: $(cat "$j_err")"
 		fi
-		verdict=old
+		echo old
 		;;
 	255:new | 255:lines | 255:over)
 		if [ -z "$j_quiet" ] || grep -q '^zorves: ' "$j_err"; then
@@ -162,20 +161,39 @@ judge() {
 			! said_kept "$j_err" ||
 				fail "$j_at: the file is $j_left, but it says: $(tail -n 1 "$j_err")"
 		fi
-		verdict=told
+		echo told
 		;;
 	*:cut) fail "$j_at: status $j_status, a line cut in two: $(tail -c 120 "$rcfile")" ;;
 	*) fail "$j_at: status $j_status, the file $j_left: $(cat "$j_err")" ;;
 	esac
 }
 
-# tally_add WORD: counts a row under WORD.
-tally_add() {
-	tally="$tally $1"
+# row VERDICT-COMMAND...: runs a row's check, which prints the row's
+# verdict or fails (in a subshell: the sweep goes on, so that it names
+# every row that fails), and counts the row under its verdict.
+row() {
+	if verdict=$("$@"); then
+		tally="$tally $verdict"
+	else
+		tally="$tally FAILED"
+	fi
 }
 
-# tally_print ROWS: prints "ROWS rows: 3 new, 2 old..." for the sweep.
+# tally_print ROWS: prints "ROWS rows: 3 new, 2 old..." for the sweep, and
+# fails it if a row failed.
 tally_print() {
 	echo "$1 rows:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c |
 		awk '{ printf "%s %d %s", sep, $1, $2; sep = "," }')"
+	case $tally in
+	*FAILED*) fail "rows failed: see above" ;;
+	esac
+}
+
+# row_fired AT ROW TRACE WHAT: the row's fault (WHAT, e.g. EIO) shows in
+# TRACE; a row whose fault never happened is counted as failed.
+row_fired() {
+	fired "$2" "$3" "$4" && return 0
+	echo "FAIL: $case: $1: the call never failed" >&2
+	tally="$tally FAILED"
+	return 1
 }
