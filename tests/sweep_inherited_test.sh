@@ -1,0 +1,152 @@
+#!/bin/sh
+# shellcheck disable=SC2317 # the cases are called by name
+# End-to-end sweeps of the built tool: the state it inherits from what
+# starts it: signals ignored or blocked (as nohup, make and ninja start
+# programs), standard streams closed, non-blocking, or a pipe already
+# full.
+# sweep_inherited_test.sh BINARY GOLDEN_DIR CASE runs one; sweep_inherited_test.sh --list names them.
+# What a case checks, and when it is skipped: cli_common.sh, sweep_common.sh.
+
+cases="
+	signals_ignored_or_blocked
+	started_as_make_starts_it
+"
+
+# shellcheck source=cli_common.sh
+. "$(dirname "$0")/cli_common.sh"
+# shellcheck source=sweep_common.sh
+. "$(dirname "$0")/sweep_common.sh"
+
+# state_run ENV-ARGS STRACE-ARGS...: one run on $tmp/in, started by env(1)
+# with ENV-ARGS (one word: its signal options, or "-"), traced in full
+# into $tmp/trace.
+state_run() {
+	s_env=$1
+	shift
+	[ "$s_env" = - ] && s_env=
+	# The shell tells of a death by a signal on its standard error: the
+	# tool's is set inside, the shell's note goes nowhere.
+	exec 4>&2 2>/dev/null
+	# shellcheck disable=SC2086 # the options' words
+	(
+		exec 2>"$tmp/err"
+		exec env $s_env ASAN_OPTIONS=detect_leaks=0 HOME="$home" \
+			strace -o "$tmp/trace" "$@" "$bin" <"$tmp/in" >"$tmp/out"
+	)
+	status=$?
+	exec 2>&4 4>&-
+}
+
+# reached CALL TRACE: strace's TRACE shows CALL (NAME:N) made, its N-th
+# time: the signal that strace sends on entry to it was sent.
+reached() {
+	[ "$(grep -Ec "^${1%%:*}\(" "$2")" -ge "${1#*:}" ]
+}
+
+# signal_left AT HOW SIG: a run sent SIG that was ignored or blocked (HOW)
+# or ends it (ends): what it left; prints the verdict.
+signal_left() {
+	left=$(file_left "$rcfile")
+	case $2 in
+	ends)
+		# 128 + SIGTERM's number, the one signal that ends in the table.
+		[ "$3" = TERM ] || fail "$1: no status known for $3"
+		[ "$status" -eq 143 ] || fail "$1: status $status: $(cat "$tmp/err")"
+		[ ! -s "$tmp/err" ] || fail "$1: $(cat "$tmp/err")"
+		case $left in
+		old | new) echo "$left" ;;
+		none) [ ! -e "$tmp/old" ] || fail "$1: the old file is gone"; echo old ;;
+		*) fail "$1: ended by the signal, the file is $left: $(head -c 200 "$rcfile")" ;;
+		esac
+		;;
+	*)
+		[ "$status" -eq 0 ] || fail "$1: status $status: $(cat "$tmp/err")"
+		[ ! -s "$tmp/err" ] || fail "$1: $(cat "$tmp/err")"
+		[ "$left" = new ] || fail "$1: the file is $left: $(head -c 200 "$rcfile")"
+		echo "$2"
+		;;
+	esac
+}
+
+# signal_sweep ROWS: each row "HOW:SIG:ENV" starts the tool with SIG
+# ignored or blocked (HOW), or not (ends), by env(1) with ENV (commas for
+# blanks, or "-"); a clean run so started, and then SIG sent on entry to
+# each call that it made, over a longer old file. A signal that was
+# ignored or blocked when the tool started changes nothing: the new
+# lines, status 0. One that ends the tool ends it, and leaves the old
+# file or the new lines.
+signal_sweep() {
+	need_strace
+	input "$two_in"
+	printf '%b' "$two" >"$tmp/new"
+	n=0
+	tally=""
+	for r in $1; do
+		how=${r%%:*}
+		sig=${r#*:}
+		sig=${sig%%:*}
+		start=$(echo "${r#*:*:}" | tr , ' ')
+		sweep_old long
+		state_run "$start"
+		[ "$status" -eq 0 ] || fail "$r: clean run: status $status: $(cat "$tmp/err")"
+		cp "$tmp/trace" "$tmp/clean"
+		for call in $(own_calls "$tmp/clean"); do
+			n=$((n + 1))
+			at="$r, $sig at $call"
+			sweep_old long
+			state_run "$start" -e "inject=${call%%:*}:signal=$sig:when=${call#*:}"
+			if ! reached "$call" "$tmp/trace"; then
+				echo "FAIL: $case: $at: the call was never made" >&2
+				tally="$tally FAILED"
+				continue
+			fi
+			if [ "$how" = ignored ] && ! grep -q "^--- SIG" "$tmp/trace"; then
+				echo "FAIL: $case: $at: the signal never came" >&2
+				tally="$tally FAILED"
+				continue
+			fi
+			row signal_left "$at" "$how" "$sig"
+		done
+	done
+	tally_print "$n"
+}
+
+case_signals_ignored_or_blocked() {
+	# As nohup, a shell's background job, or a parent that blocks them
+	# around its fork.
+	signal_sweep "
+		ignored:TERM:--ignore-signal=TERM
+		ignored:INT:--ignore-signal=INT
+		ignored:HUP:--ignore-signal=HUP
+		blocked:TERM:--block-signal=TERM
+		blocked:INT:--block-signal=INT
+		blocked:HUP:--block-signal=HUP
+		blocked:USR1:--block-signal=USR1,--ignore-signal=HUP"
+}
+
+case_started_as_make_starts_it() {
+	# make and ninja start programs with signals 32 and 33 ignored (the
+	# C library's own, which it hides from programs). This case runs
+	# again so started, and every run in it inherits that.
+	if [ -z "${ZORVES_SWEEP_32_33:-}" ]; then
+		command -v cc >/dev/null || skip "no C compiler (cc) to build ignore_signals.c"
+		# Built outside $tmp, which goes as this shell gives way.
+		starter=$(mktemp) || exit 1
+		if ! cc -o "$starter" "$(dirname "$0")/ignore_signals.c"; then
+			rm -f "$starter"
+			fail "cannot build ignore_signals.c"
+		fi
+		rm -rf "$tmp"
+		ZORVES_SWEEP_32_33=$starter exec "$starter" 32 33 -- sh "$0" "$bin" "$golden" "$case"
+	fi
+	rm -f "$ZORVES_SWEEP_32_33"
+	ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status)
+	[ $(((0x$ignored >> 31) & 3)) -eq 3 ] ||
+		fail "signals 32 and 33 are not ignored: SigIgn $ignored"
+	signal_sweep "
+		ignored:32:-
+		ignored:33:-
+		ends:TERM:-"
+}
+
+cli_main "$cases" "$@"
