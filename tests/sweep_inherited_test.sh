@@ -10,6 +10,7 @@
 cases="
 	signals_ignored_or_blocked
 	started_as_make_starts_it
+	streams_closed
 "
 
 # shellcheck source=cli_common.sh
@@ -147,6 +148,62 @@ case_started_as_make_starts_it() {
 		ignored:32:-
 		ignored:33:-
 		ends:TERM:-"
+}
+
+# closed_run FDS STRACE-ARGS...: one run on $tmp/in (or none), over a
+# longer old file, with the standard streams FDS (a word of digits)
+# closed, traced in full into $tmp/trace.
+closed_run() {
+	c_fds=$1
+	shift
+	sweep_old long
+	set -- env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace" "$@" "$bin"
+	case $c_fds in
+	0) "$@" <&- >"$tmp/out" 2>"$tmp/err" ;;
+	1) "$@" <"$tmp/in" >&- 2>"$tmp/err" ;;
+	2) "$@" <"$tmp/in" >"$tmp/out" 2>&- ;;
+	12) "$@" <"$tmp/in" >&- 2>&- ;;
+	012) "$@" <&- >&- 2>&- ;;
+	*) fail "no row closes $c_fds" ;;
+	esac
+	status=$?
+	[ -e "$tmp/err" ] || : >"$tmp/err"
+}
+
+case_streams_closed() {
+	# Standard streams closed when the tool starts (a daemon's child, a
+	# careless script): the file it opens then takes the lowest free
+	# number, which must not make it the tool's output or error. Each
+	# row: the streams closed, a fault made on the way (or none), and
+	# the run judged by its file and status as any other.
+	need_strace
+	input "$two_in"
+	printf '%b' "$two" >"$tmp/new"
+	n=0
+	tally=""
+	: >"$tmp/err"
+	for r in 0:- 1:- 2:- 12:- 012:- 2:fsync:EIO 2:writev:ENOSPC 2:flock:ENOLCK 2:ftruncate:EIO; do
+		fds=${r%%:*}
+		fault=${r#*:}
+		n=$((n + 1))
+		rm -f "$tmp/err" "$tmp/out"
+		if [ "$fault" = - ]; then
+			closed_run "$fds"
+		else
+			closed_run "$fds" -e "inject=${fault%%:*}:error=${fault#*:}:when=1"
+			row_fired "$r" "${fault%%:*}:1" "$tmp/trace" "${fault#*:}" || continue
+		fi
+		# A closed stream was found closed. (The first that fails may end
+		# the run before the others are tried.)
+		grep -Eq "^[a-z0-9_]+\\([$fds][,)].*= -1 EBADF" "$tmp/trace" ||
+			fail "$r: no call found a stream closed"
+		quiet=
+		case $fds in
+		*2) quiet=1 ;;
+		esac
+		row judge "$r" "$status" "$(file_left "$rcfile")" "$tmp/err" "$quiet"
+	done
+	tally_print "$n"
 }
 
 cli_main "$cases" "$@"
