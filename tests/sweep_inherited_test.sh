@@ -11,6 +11,7 @@ cases="
 	signals_ignored_or_blocked
 	started_as_make_starts_it
 	streams_closed
+	streams_pipes
 "
 
 # shellcheck source=cli_common.sh
@@ -202,6 +203,118 @@ case_streams_closed() {
 		*2) quiet=1 ;;
 		esac
 		row judge "$r" "$status" "$(file_left "$rcfile")" "$tmp/err" "$quiet"
+	done
+	tally_print "$n"
+}
+
+# pipe_run HOW STRACE-ARGS...: one run on $tmp/in with one standard
+# stream a pipe that is not ready when the tool starts (HOW): in_nonblock,
+# its input non-blocking and empty; out_nonblock or out_block, its output
+# full, non-blocking or not; err_nonblock, its error output full and
+# non-blocking. Once the tool is seen waiting on it (asleep), the input
+# comes, or the pipe is read to its end, into $tmp/out or $tmp/err;
+# $tmp/waited is made if it was seen waiting. The tool runs under strace
+# with STRACE-ARGS.
+pipe_run() {
+	need_python
+	p_how=$1
+	shift
+	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" "$ZORVES_PYTHON" -c '
+import fcntl, os, subprocess, sys, time
+how, tmp = sys.argv[1], sys.argv[2]
+answers = open(tmp + "/in", "rb").read()
+r, w = os.pipe()
+streams = {"stdin": open(tmp + "/in", "rb"), "stdout": open(tmp + "/out", "wb"),
+           "stderr": open(tmp + "/err", "wb")}
+stream = {"in": "stdin", "out": "stdout", "err": "stderr"}[how.split("_")[0]]
+streams[stream] = r if stream == "stdin" else w
+if stream != "stdin":
+    os.set_blocking(w, False)
+    try:
+        while True:
+            os.write(w, b"x" * 4096)
+    except BlockingIOError:
+        pass
+os.set_blocking(w if stream != "stdin" else r, how.endswith("_block"))
+tool = subprocess.Popen(sys.argv[3:], **streams)
+os.close(w if stream != "stdin" else r)
+binary = os.path.realpath(sys.argv[-1])
+def state():
+    # The tool is the child of strace, which sleeps throughout.
+    try:
+        children = open("/proc/%d/task/%d/children" % (tool.pid, tool.pid)).read().split()
+    except OSError:
+        return "Z"
+    for child in children:
+        try:
+            if os.readlink("/proc/%s/exe" % child) == binary:
+                return open("/proc/%s/stat" % child).read().rsplit(") ", 1)[1][0]
+        except OSError:
+            pass
+    return "Z" if tool.poll() is not None else "R"
+# The bound of the suite: 2400 looks, 50 ms apart.
+for _ in range(2400):
+    seen = state()
+    if seen in "SZ":
+        break
+    time.sleep(0.05)
+if seen == "S":
+    open(tmp + "/waited", "w").close()
+if stream == "stdin":
+    os.write(w, answers)
+    os.close(w)
+else:
+    got = b""
+    os.set_blocking(r, True)
+    while True:
+        chunk = os.read(r, 65536)
+        if not chunk:
+            break
+        got += chunk
+    got = got.lstrip(b"x")
+    open(tmp + "/" + how.split("_")[0], "wb").write(got)
+status = tool.wait()
+sys.exit(128 - status if status < 0 else status)' "$p_how" "$tmp" \
+		strace -o "$tmp/trace" "$@" "$bin"
+	status=$?
+}
+
+case_streams_pipes() {
+	# A standard stream that is a pipe not ready when the tool starts:
+	# the tool waits for it, asleep, and then runs as it would have:
+	# the transcript whole, the file and status as a plain run's.
+	need_strace
+	input "$two_in"
+	printf '%b' "$two" >"$tmp/new"
+	sweep_old long
+	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain_out" 2>/dev/null
+	n=0
+	tally=""
+	for r in in_nonblock:- out_nonblock:- out_block:- err_nonblock:fsync:EIO; do
+		how=${r%%:*}
+		fault=${r#*:}
+		n=$((n + 1))
+		sweep_old long
+		rm -f "$tmp/waited"
+		if [ "$fault" = - ]; then
+			pipe_run "$how"
+		else
+			pipe_run "$how" -e "inject=${fault%%:*}:error=${fault#*:}:when=1"
+			row_fired "$r" "${fault%%:*}:1" "$tmp/trace" "${fault#*:}" || continue
+		fi
+		if [ ! -e "$tmp/waited" ]; then
+			echo "FAIL: $case: $r: the tool never waited: status $status: $(cat "$tmp/err")" >&2
+			tally="$tally FAILED"
+			continue
+		fi
+		# With no fault, as a plain run: status 0, every byte of the
+		# transcript.
+		if [ "$fault" = - ] && { [ "$status" -ne 0 ] || ! cmp -s "$tmp/plain_out" "$tmp/out"; }; then
+			echo "FAIL: $case: $r: status $status, not a plain run's: $(cat "$tmp/err")" >&2
+			tally="$tally FAILED"
+			continue
+		fi
+		row judge "$r" "$status" "$(file_left "$rcfile")" "$tmp/err"
 	done
 	tally_print "$n"
 }
