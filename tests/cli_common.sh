@@ -148,6 +148,13 @@ expect_err_is() {
 	cmp -s "$tmp/want" "$tmp/err" || fail "stderr: $(cat "$tmp/err")"
 }
 
+# expect_err_golden GOLDEN [HOME]: stderr is the transcript GOLDEN.err.
+expect_err_golden() {
+	sed "s|@HOME@|${2:-$home}|g" "$golden/$1.err" >"$tmp/want"
+	cmp -s "$tmp/want" "$tmp/err" ||
+		fail "stderr differs from $1.err: $(diff "$tmp/want" "$tmp/err" | head -20)"
+}
+
 # expect_rcfile FORMAT [ARGS]: the rc file holds exactly what printf makes.
 expect_rcfile() {
 	# shellcheck disable=SC2059 # the format is the case's own
