@@ -694,10 +694,12 @@ left_state() {
 	fi
 }
 
+# told, warned and open_refused are the one place where the tests sort
+# messages by their words (dialogue_text.cc says them).
+
 # told: what the one message on $tmp/err says the rc file holds, in
 # left_state's words (more: it may be damaged; replaced: another
-# program's file took its name), or nothing. The one place where the
-# tests sort messages by their words (dialogue_text.cc says them).
+# program's file took its name), or nothing.
 told() {
 	case $(cat "$tmp/err") in
 	*"as it was, sorry." | *"Can't open menufile ("*) echo old ;;
@@ -705,6 +707,18 @@ told() {
 	*"I wrote your entries, but I can't tell whether"*) echo new ;;
 	*"was replaced by another program while I wrote it"*) echo replaced ;;
 	esac
+}
+
+# warned: $tmp/err begins with the warning, before the first question,
+# that the file cannot be written now.
+warned() {
+	head -n 1 "$tmp/err" | grep -q "^zorves: I can't write .* now (.*), so your answers would be lost; quit with q and fix that first\.\$"
+}
+
+# open_refused: $tmp/err ends with the message that the file could not
+# be opened.
+open_refused() {
+	tail -n 1 "$tmp/err" | grep -q "^zorves: Can't open menufile (.*) for writing\. Can't really do a whole lot here, gorbley\.\$"
 }
 
 # expect_one_message AT: a failed run said so in one line.
