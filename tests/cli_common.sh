@@ -697,11 +697,11 @@ left_state() {
 # told, warned and open_refused are the one place where the tests sort
 # messages by their words (dialogue_text.cc says them).
 
-# told: what the one message on $tmp/err says the rc file holds, in
-# left_state's words (more: it may be damaged; replaced: another
-# program's file took its name), or nothing.
+# told [ERR]: what the one message on ERR ($tmp/err) says the rc file
+# holds, in left_state's words (more: it may be damaged; replaced:
+# another program's file took its name), or nothing.
 told() {
-	case $(cat "$tmp/err") in
+	case $(cat "${1:-$tmp/err}") in
 	*"as it was, sorry." | *"Can't open menufile ("*) echo old ;;
 	*"it may be damaged now, sorry.") echo more ;;
 	*"I wrote your entries, but I can't tell whether"*) echo new ;;
@@ -737,7 +737,7 @@ expect_told_left() {
 	[ "$status" -eq 255 ] || fail "$told_at: status $status: $(cat "$tmp/err")"
 	expect_one_message "$told_at"
 	state=$(left_state)
-	told_pair="$(told):$state"
+	told_pair="$(told "$tmp/err"):$state"
 	for pair in "$@"; do
 		[ "$pair" = "$told_pair" ] && return 0
 	done

@@ -262,7 +262,7 @@ case_write_phase_sweep() {
 			fi
 			# Damaged: at least all the new lines are there.
 			expect_told_left "$at" old:old more:new more:more new:new
-			tally="$tally $(told)_$state"
+			tally="$tally $(told "$tmp/err")_$state"
 		done
 	done
 	[ "$runs" -eq "$calls" ] || fail "$runs faults for $calls calls"
