@@ -472,12 +472,14 @@ unwritable_now() {
 	[ ! -e "$rcfile" ] || expect_rcfile 'OLD\n'
 }
 
-# The questions of a round, in the order the tool asks them, one
-# PART:ANSWER a word: the part of the key-grab line that the answer
-# fills, written PART(answer), and the answer a case gives it when the
-# case names none. Inputs and the lines they make come from here, so a new
-# question is one more word here (and its prompt in the transcripts).
-questions='KeyToGrab:Up WithModifier:Control WithAction:NextWorkspace'
+# The questions of a round, as questions.txt lists them (which see), one
+# PART:ANSWER a word: inputs and the lines they make come from it.
+questions=$(sed -n 's/^\([A-Za-z][A-Za-z0-9]*\) \([^ ]*\)$/\1:\2/p' \
+	"$(dirname "$0")/questions.txt" | tr '\n' ' ')
+[ -n "$questions" ] || {
+	echo "$0: no questions in $(dirname "$0")/questions.txt" >&2
+	exit 1
+}
 
 # answers [WORD...]: one round's answers, a space between them and no
 # newline: the WORDs for the first questions, in order, and the usual
