@@ -126,18 +126,18 @@ ends_cut() {
 	fi
 }
 
-# said_kept ERR: the last line of ERR says the file was left as it was
-# (or not written at all). These few words are the one marker the sweeps
-# read in a message; the rest of it is the user's.
+# said_kept ERR: the message on ERR says the file was left as it was
+# (cli_common.sh's told, the one place that reads the messages' words).
 said_kept() {
-	tail -n 1 "$1" | grep -q -e ' as it was' -e 'I wrote nothing' -e "^zorves: Can't open menufile"
+	[ "$(told "$1")" = old ]
 }
 
 # judge AT STATUS LEFT ERR [STREAM]: the run's status and its message
 # (the last line of ERR, which holds all the tool said on standard error)
 # are true about what it left (file_left's word). 0: the new lines; 255:
-# the old file, told as such, or other whole lines, told otherwise; and
-# no other status. STREAM set: the fault was on standard error, so the
+# the old file, with a message that says so or says nothing of the file
+# (a failed read), or other whole lines, with one that does not say the
+# file was kept; and no other status. STREAM set: the fault was on standard error, so the
 # message may be missing. Prints the verdict: old, new or told.
 judge() {
 	j_at=$1 j_status=$2 j_left=$3 j_err=$4 j_quiet=${5:-}
@@ -150,8 +150,11 @@ judge() {
 	255:old | 255:none)
 		[ "$j_left" = old ] || [ ! -e "$tmp/old" ] || fail "$j_at: the old file was removed"
 		if [ -z "$j_quiet" ] || grep -q '^zorves: ' "$j_err"; then
-			said_kept "$j_err" ||
-				fail "$j_at: status 255 and the old file, but it says: $(cat "$j_err")"
+			grep -q '^zorves: ' "$j_err" || fail "$j_at: status 255, and no message"
+			case $(told "$j_err") in
+			'' | old) ;;
+			*) fail "$j_at: status 255 and the old file, but it says: $(cat "$j_err")" ;;
+			esac
 		fi
 		echo old
 		;;

@@ -24,8 +24,8 @@ cases="
 
 # The three writers' lines: run A's ($tmp/new, two lines), run B's (one
 # line) and the other program's.
-b_in='Down Mod1 PrevWorkspace q\n'
-b_lines='KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+b_in="$down_in q\n"
+b_lines=$down
 other_lines='OTHER PROGRAM\n'
 
 # phase_rows TRACE: of own_calls, those after the last read of the
