@@ -73,15 +73,19 @@ call_errors() {
 
 # sweep_old KIND: puts the old file of KIND at the path (none, short:
 # shorter than the new lines, long: longer) and keeps a copy in $tmp/old.
+# Each kind is made once, and copied for each row.
 sweep_old() {
 	rm -f "$rcfile" "$tmp/old"
-	case $1 in
-	none) return 0 ;;
-	short) old_lines 1 >"$rcfile" ;;
-	long) old_lines 30 >"$rcfile" ;;
-	*) fail "no old file of kind $1" ;;
-	esac
-	cp "$rcfile" "$tmp/old"
+	[ "$1" != none ] || return 0
+	if [ ! -e "$tmp/old.$1" ]; then
+		case $1 in
+		short) old_lines 1 ;;
+		long) old_lines 30 ;;
+		*) fail "no old file of kind $1" ;;
+		esac >"$tmp/old.$1"
+	fi
+	cp "$tmp/old.$1" "$tmp/old"
+	cp "$tmp/old.$1" "$rcfile"
 }
 
 # file_left FILE: what FILE holds, in a word: none (no file), old (the old
