@@ -34,7 +34,7 @@ bool countsAsEnding(int sig, Action action) {
   SignalMask before;
   EXPECT_TRUE(holdSignals(&before));
   raise(sig);
-  bool ending = endingSignalPending(before);
+  bool ending = endingSignalPending(before) == Answer::kYes;
   const struct timespec now0 = {0, 0};
   sigtimedwait(&just, nullptr, &now0);
   releaseSignals(before);
@@ -100,7 +100,7 @@ TEST(HeldSignals, HoldsEverySignalButKillAndStop) {
     bool can = sig != SIGKILL && sig != SIGSTOP;
     EXPECT_EQ((held >> (sig - 1)) & 1, can ? 1U : 0U) << "signal " << sig;
   }
-  EXPECT_FALSE(endingSignalPending(before));
+  EXPECT_EQ(endingSignalPending(before), Answer::kNo);
 }
 
 // The numbers below SIGRTMIN that the C library keeps for its threads
@@ -110,7 +110,7 @@ TEST(HeldSignals, ALibraryReservedNumberCounts) {
     SignalMask before;
     ASSERT_TRUE(holdSignals(&before));
     syscall(SYS_tgkill, getpid(), gettid(), sig);
-    EXPECT_TRUE(endingSignalPending(before)) << "signal " << sig;
+    EXPECT_EQ(endingSignalPending(before), Answer::kYes) << "signal " << sig;
     // Taken back with the kernel's own call, which takes any number.
     SignalMask just = SignalMask{1} << (sig - 1);
     const struct timespec now0 = {0, 0};

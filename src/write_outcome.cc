@@ -38,6 +38,13 @@ void reportLeftOld(FILE* err, const char* path, const Outcome& outcome) {
                   "each time I had it; I left it to that program, sorry.",
                   path);
       break;
+    case Failure::kLimit:
+      reportError(err,
+                  "%s is longer than the file-size limit (ulimit -f) lets me "
+                  "write, so a kill could leave a line of it cut in two; I "
+                  "left it as it was, sorry.",
+                  path);
+      break;
   }
 }
 
@@ -65,6 +72,13 @@ void reportOutcome(FILE* err, const char* path, const Outcome& outcome,
       reportError(err,
                   "%s was replaced by another program while I wrote it, so "
                   "your entries are not in it; sorry.",
+                  path);
+      return;
+    case Left::kTheirs:
+      reportError(err,
+                  "I couldn't write %s; I left the file I made there, as "
+                  "another program may have it now, without your entries; "
+                  "sorry.",
                   path);
       return;
     case Left::kLines:

@@ -318,7 +318,7 @@ case_renamed_while_writing() {
 	expect_rcfile 'EDITED\n'
 	# The same with no old file, and the sync of the file the run made
 	# failing meanwhile: the file that took the name is not the run's to
-	# take away, nor damaged by it.
+	# take away, nor damaged by it, and the message says whose it is.
 	# The failed sync stops the tool, until the other file is in place.
 	rm -f "$rcfile" "$tmp/trace"
 	strace_tool --background "$tmp/trace" -P "$rcfile" -e trace=fsync \
@@ -332,8 +332,7 @@ case_renamed_while_writing() {
 	wait "$tracer"
 	status=$?
 	expect_status 255
-	libc_text EIO
-	expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
+	expect_err_is "zorves: $rcfile was replaced by another program while I wrote it, so your entries are not in it; sorry."
 	expect_rcfile 'EDITED\n'
 }
 
