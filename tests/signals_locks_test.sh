@@ -20,6 +20,7 @@ cases="
 	every_signal_sweep
 	fifo_reader_never_reads
 	made_then_written_by_another_run
+	made_then_locked_by_another
 	success_line_into_full_pipe
 	error_line_into_full_pipe
 	full_pipe_and_poll_fails
@@ -608,6 +609,31 @@ case_made_then_written_by_another_run() {
 	[ "$(cat "$tmp/err1")" = "zorves: I couldn't write $rcfile (File too large); I left it as it was, sorry." ] ||
 		fail "first run: $(cat "$tmp/err1")"
 	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+}
+
+case_made_then_locked_by_another() {
+	# A run makes the file, and its first try at the lock fails (stopped
+	# there by strace); meanwhile another program opens the file, takes
+	# its lock and writes. The run must not empty or remove the file whose
+	# lock it cannot have: it leaves it to that program, and says so.
+	need_strace
+	input "$two_in"
+	strace_tool --background "$tmp/trace" -P "$rcfile" \
+		-e inject=flock:error=EIO:signal=STOP:when=1 \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_traced_stop "$tmp/trace"
+	pid=$(tool_pid)
+	[ -e "$rcfile" ] || fail "the run made no file"
+	exec 9>>"$rcfile"
+	flock -x 9 || skip "flock(1) is missing"
+	printf 'OTHER\n' >&9
+	kill -CONT "$pid"
+	wait "$tracer"
+	status=$?
+	exec 9>&-
+	expect_status 255
+	expect_err_is "zorves: I couldn't write $rcfile; I left the file I made there, as another program may have it now, without your entries; sorry."
+	expect_rcfile 'OTHER\n'
 }
 
 case_success_line_into_full_pipe() {
