@@ -3,9 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "report.h"
+#include "dialogue_text.h"
 
 Answer isRcfile(const char* path, FILE* stream) {
   // A stream of the program's own (no descriptor), or a closed one, is
@@ -34,14 +33,14 @@ Answer isRcfile(const char* path, FILE* stream) {
 namespace {
 
 struct Look {
-  const char* name;
+  bool output;  // standard output, or else standard error
   Answer answer;
   int reason;  // with kCantTell
 };
 
-Look look(const char* name, const char* path, FILE* stream) {
+Look look(bool output, const char* path, FILE* stream) {
   Answer answer = isRcfile(path, stream);
-  return {name, answer, errno};
+  return {output, answer, errno};
 }
 
 // Whether messages may go to the stream: only when it is not the file.
@@ -60,16 +59,10 @@ bool mayTell(const Look& stream) {
 void tellAbout(FILE* told, const Look& stream, const char* path) {
   switch (stream.answer) {
     case Answer::kYes:
-      reportError(told,
-                  "my %s goes to %s, the very file I write; send it "
-                  "elsewhere.",
-                  stream.name, path);
+      reportOwnStreamIsFile(told, stream.output, path);
       break;
     case Answer::kCantTell:
-      reportError(told,
-                  "I can't tell whether my %s goes to %s, the very "
-                  "file I write (%s); send it elsewhere.",
-                  stream.name, path, strerror(stream.reason));
+      reportOwnStreamMayBeFile(told, stream.output, path, stream.reason);
       break;
     case Answer::kNo:
       break;
@@ -79,8 +72,8 @@ void tellAbout(FILE* told, const Look& stream, const char* path) {
 }  // namespace
 
 bool streamsApartFromFile(FILE* out, FILE* err, const char* path) {
-  const Look onOut = look("standard output", path, out);
-  const Look onErr = look("standard error", path, err);
+  const Look onOut = look(true, path, out);
+  const Look onErr = look(false, path, err);
   bool outApart = mayTell(onOut);
   bool errApart = mayTell(onErr);
   if (outApart && errApart)
