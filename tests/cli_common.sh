@@ -712,6 +712,8 @@ told() {
 	*"I wrote your entries, but I can't tell whether"*) echo new ;;
 	*"was replaced by another program while I wrote it"*) echo replaced ;;
 	*"I left the file I made there"*) echo made ;;
+	# Refused before the banner: a stream may be the file.
+	*"the very file I write"*"; send it elsewhere.") echo old ;;
 	esac
 }
 
