@@ -149,7 +149,13 @@ Outcome syncName(const InPlaceFile& file, Outcome outcome) {
     case Answer::kNo:
       break;
   }
-  return kept(errno);
+  // One that is this run's own goes again, and the file is as it was
+  // (none). One that another run wrote before this run's lock holds the
+  // new lines all the same: whether its name will outlast a power cut is
+  // what cannot be told.
+  if (file.own)
+    return kept(errno);
+  return {errno, Left::kUnknown, outcome.lines, Failure::kFile};
 }
 
 // What the file that this run made holds once takeAwayMade is done

@@ -21,6 +21,7 @@ cases="
 	fifo_reader_never_reads
 	made_then_written_by_another_run
 	made_then_locked_by_another
+	made_then_written_then_name_unsynced
 	success_line_into_full_pipe
 	error_line_into_full_pipe
 	full_pipe_and_poll_fails
@@ -635,6 +636,34 @@ case_made_then_locked_by_another() {
 	expect_status 255
 	expect_err_is "zorves: I couldn't write $rcfile; I left the file I made there, as another program may have it now, without your entries; sorry."
 	expect_rcfile 'OTHER\n'
+}
+
+case_made_then_written_then_name_unsynced() {
+	# A first run makes the file and is stopped before it takes the lock;
+	# a second run writes its lines meanwhile. The first then writes its
+	# own over them, but the sync of the name it made fails: the file
+	# holds its lines, and is not its own to take away; the message says
+	# that the lines are in, and that it cannot tell whether the name is.
+	need_strace
+	input "$two_in"
+	strace_tool --background "$tmp/trace" -P "$rcfile" -P "$home" \
+		-e inject=fcntl:signal=STOP:when=1 -e inject=fsync:error=EIO:when=2 \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_traced_stop "$tmp/trace"
+	pid=$(tool_pid)
+	[ -e "$rcfile" ] || fail "the first run made no file"
+	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	env HOME="$home" "$bin" <"$tmp/in2" >/dev/null 2>"$tmp/err2"
+	second=$?
+	[ "$second" -eq 0 ] || fail "second run: status $second: $(cat "$tmp/err2")"
+	kill -CONT "$pid"
+	wait "$tracer"
+	status=$?
+	grep -q 'fsync(.*INJECTED' "$tmp/trace" || fail "the name's sync never failed"
+	expect_status 255
+	libc_text EIO
+	expect_err_is "zorves: I wrote your entries, but I can't tell whether $rcfile still names the file that holds them ($libc); look at it, sorry."
+	expect_rcfile "$two"
 }
 
 case_success_line_into_full_pipe() {
