@@ -152,6 +152,17 @@ Answer lockHeld(int fd) {
   return errno == EWOULDBLOCK ? Answer::kNo : Answer::kCantTell;
 }
 
+// What became of the file whose name no longer stands for it: gone with
+// it (removed, or replaced when |missing| is false), or still linked
+// elsewhere (its directory moved away), which cannot be taken away by
+// this name and is left where it is.
+TakenAway goneOrMoved(const InPlaceFile& file, bool missing) {
+  struct stat st;
+  if (fstat(file.fd, &st) != 0 || st.st_nlink != 0)
+    return TakenAway::kCantTell;
+  return missing ? TakenAway::kGone : TakenAway::kReplaced;
+}
+
 // Empties and removes the file, once every look has said that it may.
 TakenAway emptyAndRemove(const InPlaceFile& file) {
   // Emptied first, so that a name that cannot be removed holds nothing
@@ -230,7 +241,7 @@ TakenAway takeAwayMade(const InPlaceFile& file) {
     case Answer::kYes:
       break;
     case Answer::kNo:
-      return errno == ENOENT ? TakenAway::kGone : TakenAway::kReplaced;
+      return goneOrMoved(file, errno == ENOENT);
     case Answer::kCantTell:
       return TakenAway::kCantTell;
   }

@@ -77,12 +77,14 @@ int writableNow(const char* path);
 // What takeAwayMade did with the file this run made.
 enum class TakenAway {
   kRemoved,   // the name is gone, with nothing of anyone else's
-  kGone,      // the name stood for no file any more: nothing to do
-  kReplaced,  // the name stood for another program's file: left be
+  kGone,      // the name stood for nothing, and the file is gone
+  kReplaced,  // the name stood for another program's file, and this
+              // run's is gone: left be
   kTheirs,    // another program holds its lock or has changed it: left
               // as it is
   kEmptied,   // emptied, but the name could not be removed
-  kCantTell,  // a look failed: left as it is
+  kCantTell,  // a look failed, or the file lives on under another name
+              // (its directory moved): left as it is
 };
 
 // The one place that takes away a file this run made, file->fd still

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@ enum class Meanwhile {
   kWrites,
   kRemoves,
   kRenamesOver,
+  kMovesDirectory,  // the file lives on, under the directory's new name
 };
 
 TEST(TakeAwayMade, TakesAwayOnlyWhatIsAsThisRunLeftIt) {
@@ -39,11 +41,16 @@ TEST(TakeAwayMade, TakesAwayOnlyWhatIsAsThisRunLeftIt) {
       {"removed by another", Meanwhile::kRemoves, TakenAway::kGone, nullptr},
       {"replaced by another", Meanwhile::kRenamesOver, TakenAway::kReplaced,
        "EDITED\n"},
+      {"directory moved away", Meanwhile::kMovesDirectory, TakenAway::kCantTell,
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::string path = dir.path(".zorvesrc");
+    std::string home = dir.path("home");
+    std::string moved = dir.path("moved");
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    std::string path = home + "/.zorvesrc";
     InPlaceFile file;
     ASSERT_EQ(openInPlace(path.c_str(), &file), OpenResult::kOpen);
     ASSERT_TRUE(file.own);
@@ -65,8 +72,12 @@ TEST(TakeAwayMade, TakesAwayOnlyWhatIsAsThisRunLeftIt) {
       case Meanwhile::kRemoves:
         ASSERT_EQ(unlink(path.c_str()), 0);
         break;
+      case Meanwhile::kMovesDirectory:
+        ASSERT_EQ(rename(home.c_str(), moved.c_str()), 0);
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        break;
       case Meanwhile::kRenamesOver: {
-        std::string saved = dir.path("saved");
+        std::string saved = home + "/saved";
         writeFile(saved, "EDITED\n");
         ASSERT_EQ(rename(saved.c_str(), path.c_str()), 0);
         break;
@@ -80,6 +91,8 @@ TEST(TakeAwayMade, TakesAwayOnlyWhatIsAsThisRunLeftIt) {
       ASSERT_TRUE(readFile(path, &now));
       EXPECT_EQ(now, c.left);
     }
+    EXPECT_EQ(fileExists(moved + "/.zorvesrc"),
+              c.meanwhile == Meanwhile::kMovesDirectory);
     close(other);
     close(file.fd);
   }

@@ -159,8 +159,8 @@ Outcome syncName(const InPlaceFile& file, Outcome outcome) {
 }
 
 // What the file that this run made holds once takeAwayMade is done
-// with it, |was| being what it held before.
-Left afterTakeAway(TakenAway taken, Left was) {
+// with it.
+Left afterTakeAway(TakenAway taken) {
   switch (taken) {
     case TakenAway::kRemoved:
     case TakenAway::kGone:
@@ -174,8 +174,9 @@ Left afterTakeAway(TakenAway taken, Left was) {
     case TakenAway::kCantTell:
       break;
   }
-  // Left as this run left it, or as another program made it since.
-  return was == Left::kOld ? Left::kTheirs : Left::kDamaged;
+  // Left where it is, as this run left it, or as another program made
+  // it since: nothing can be said of it.
+  return Left::kDamaged;
 }
 
 // Lets go of the file. One that this run made is kept only whole, and
@@ -185,7 +186,7 @@ Outcome letGo(const InPlaceFile& file, Outcome outcome) {
   if (file.created && outcome.left == Left::kNew)
     outcome = syncName(file, outcome);
   if (file.own && outcome.left != Left::kNew) {
-    outcome.left = afterTakeAway(takeAwayMade(file), outcome.left);
+    outcome.left = afterTakeAway(takeAwayMade(file));
     outcome.lines = 0;
   }
   // A close that a signal interrupted has closed all the same (Linux),
