@@ -87,13 +87,12 @@ SignalStart::SignalStart(int sig, Action action)
   if (syscall(SYS_rt_sigaction, sig, &now, &old_, sizeof now.mask) != 0)
     ADD_FAILURE() << "rt_sigaction " << sig;
   unsigned long long just = 1ULL << (sig - 1);
-  if (syscall(SYS_rt_sigprocmask, SIG_UNBLOCK, &just, &oldMask_,
-              sizeof just) != 0)
+  if (syscall(SYS_rt_sigprocmask, SIG_UNBLOCK, &just, &oldMask_, sizeof just) !=
+      0)
     ADD_FAILURE() << "rt_sigprocmask " << sig;
 }
 
 SignalStart::~SignalStart() {
-  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &oldMask_, nullptr,
-          sizeof oldMask_);
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &oldMask_, nullptr, sizeof oldMask_);
   syscall(SYS_rt_sigaction, sig_, &old_, nullptr, sizeof old_.mask);
 }

@@ -18,13 +18,16 @@
 namespace {
 
 constexpr int kMaxSignal = 64;
+// As a shell's: it could not start, or the command was not found.
+constexpr int kFailed = 2;
+constexpr int kNotRun = 127;
 
 // The kernel's own record of an action (x86-64, arm64 and the other
 // generic layouts).
 struct KernelAction {
   void (*handler)(int);
-  unsigned long flags;
-  void (*restorer)();  // cppcheck-suppress unusedStructMember
+  unsigned long flags;  // cppcheck-suppress unusedStructMember
+  void (*restorer)();   // cppcheck-suppress unusedStructMember
   unsigned long long mask;
 };
 
@@ -33,7 +36,7 @@ struct KernelAction {
 int main(int argc, char** argv) {
   if (argc < 2) {
     fputs("usage: plain_signals COMMAND [ARG]...\n", stderr);
-    return 2;
+    return kFailed;
   }
   for (int sig = 1; sig <= kMaxSignal; ++sig) {
     if (sig == SIGKILL || sig == SIGSTOP)
@@ -43,16 +46,16 @@ int main(int argc, char** argv) {
     if (syscall(SYS_rt_sigaction, sig, &action, nullptr, sizeof action.mask) !=
         0) {
       fprintf(stderr, "plain_signals: signal %d: %s\n", sig, strerror(errno));
-      return 2;
+      return kFailed;
     }
   }
   const unsigned long long none = 0;
   if (syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none) !=
       0) {
     fprintf(stderr, "plain_signals: the mask: %s\n", strerror(errno));
-    return 2;
+    return kFailed;
   }
   execvp(argv[1], argv + 1);
   fprintf(stderr, "plain_signals: %s: %s\n", argv[1], strerror(errno));
-  return 127;
+  return kNotRun;
 }
