@@ -85,7 +85,7 @@ case_both_streams_are_rcfile() {
 case_devices_are_no_conflict() {
 	# /dev/null as the rc file and as standard output is no conflict.
 	ln -s /dev/null "$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	env HOME="$home" "$bin" <"$tmp/in" >/dev/null 2>"$tmp/err"
 	status=$?
 	expect_status 0
@@ -148,7 +148,7 @@ case_stderr_closed() {
 	# into the file.
 	need_strace
 	printf 'OLD\n' >"$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	strace_tool "$tmp/trace" -P "$rcfile" -e trace=write,pwrite64,writev,pwritev \
 		<"$tmp/in" >"$tmp/out" 2>&-
 	expect_status 0

@@ -24,26 +24,9 @@ cases="
 # shellcheck source=cli_common.sh
 . "$(dirname "$0")/cli_common.sh"
 
-# expect_one_message AT: a failed sweep run said so in one line.
-expect_one_message() {
-	if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
-		fail "$1: stderr: $(cat "$tmp/err")"
-	fi
-}
-
-# expect_left_as_it_was AT: the rc file is the old one ($tmp/old), or
-# none where there was none.
-expect_left_as_it_was() {
-	if [ -e "$tmp/old" ]; then
-		cmp -s "$tmp/old" "$rcfile" || fail "$1: not the old file"
-	else
-		[ ! -e "$rcfile" ] || fail "$1: a file was left"
-	fi
-}
-
 case_full_disk() {
 	ln -s /dev/full "$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	tool HOME="$home"
 	expect_status 255
 	# The open worked, so the success message stands; the failure follows.
@@ -55,7 +38,7 @@ no_reservation() {
 	# A file system (or kernel) that cannot reserve room is written in
 	# place, and the longer old file is still cut to the new lines.
 	seq 1 1000 >"$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced "$rcfile" "fallocate:error=$(echo "${case#no_reservation_}" | tr '[:lower:]' '[:upper:]')"
 	expect_one_entry
 }
@@ -70,7 +53,7 @@ case_no_reservation_enosys() {
 
 case_sync_fails() {
 	seq 1 1000 >"$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced "$rcfile" 'fsync:error=EIO'
 	expect_status 255
 	expect_out one_entry
@@ -79,7 +62,7 @@ case_sync_fails() {
 }
 
 case_sync_fails_new_file() {
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced "$rcfile" 'fsync:error=EIO'
 	expect_status 255
 	libc_text EIO
@@ -90,7 +73,7 @@ case_sync_fails_new_file() {
 case_directory_sync_fails() {
 	# A new file is whole only once its name is synced too; if the
 	# directory cannot be synced, the file goes again.
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced "$home" 'fsync:error=EIO'
 	expect_status 255
 	libc_text EIO
@@ -102,7 +85,7 @@ case_device_sync_fails() {
 	# A device reached through a link that cannot sync for a real fault
 	# (not by its nature) fails the run.
 	ln -s /dev/null "$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced /dev/null 'fsync:error=EIO'
 	expect_status 255
 	expect_out one_entry
@@ -202,15 +185,8 @@ case_interrupted_calls() {
 			tally="$tally again"
 			continue
 		fi
-		[ "$status" -eq 255 ] || fail "interrupted $row: status $status"
-		[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "interrupted $row: $(cat "$tmp/err")"
-		case $(cat "$tmp/err") in
-		"zorves: "*"as it was"* | "zorves: "*"menufile"*) cp "$tmp/old" "$tmp/want" ;;
-		"zorves: I wrote your entries, but"*) cp "$tmp/new" "$tmp/want" ;;
-		*) fail "interrupted $row: $(cat "$tmp/err")" ;;
-		esac
-		cmp -s "$tmp/want" "$rcfile" || fail "interrupted $row: not the file the message tells of"
-		tally="$tally told"
+		expect_told_left "interrupted $row" old:old new:new
+		tally="$tally told_$state"
 	done
 	[ "$runs" -gt 0 ] || fail "no call was interrupted"
 	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
@@ -284,24 +260,9 @@ case_write_phase_sweep() {
 				tally="$tally new_after_look"
 				continue
 			fi
-			[ "$status" -eq 255 ] || fail "$at: status $status"
-			expect_one_message "$at"
-			case $(cat "$tmp/err") in
-			*"as it was"* | *"Can't open menufile"*)
-				expect_left_as_it_was "$at"
-				tally="$tally old"
-				;;
-			*"may be damaged"*)
-				cmp -s -n "$(wc -c <"$tmp/new")" "$tmp/new" "$rcfile" ||
-					fail "$at: the new lines are not all there"
-				tally="$tally damaged"
-				;;
-			*"I wrote your entries, but"*)
-				cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
-				tally="$tally unsure"
-				;;
-			*) fail "$at: $(cat "$tmp/err")" ;;
-			esac
+			# Damaged: at least all the new lines are there.
+			expect_told_left "$at" old:old more:new more:more new:new
+			tally="$tally $(told "$tmp/err")_$state"
 		done
 	done
 	[ "$runs" -eq "$calls" ] || fail "$runs faults for $calls calls"
@@ -424,20 +385,11 @@ case_after_whole_sweep() {
 					tally="$tally written"
 					continue
 				fi
-				[ "$status" -eq 255 ] || fail "$at: status $status"
 				[ "$call" != "$open_call" ] || fail "$at: a written file failed: $(cat "$tmp/err")"
-				expect_one_message "$at"
-				case $(cat "$tmp/err") in
-				*"as it was"*)
-					expect_left_as_it_was "$at"
-					tally="$tally old"
-					;;
-				*"may be damaged"* | *"can't tell whether"* | *"was replaced by another"*)
-					cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
-					tally="$tally told"
-					;;
-				*) fail "$at: $(cat "$tmp/err")" ;;
-				esac
+				# Once the lines are whole, whatever the message says the
+				# file holds, it holds exactly the old file or the new lines.
+				expect_told_left "$at" old:old more:new new:new replaced:new
+				tally="$tally $state"
 			done
 		done
 	done
@@ -507,8 +459,9 @@ case_fifo_slow_reader() {
 	fifo_reader "$tmp/got" 4096
 	expect_status 0
 	expect_no_err
-	[ "$(wc -c <"$tmp/got")" -eq 5580 ] || fail "the reader got $(wc -c <"$tmp/got") of 5580 bytes"
-	grep -q "^KeyToGrab(w*), WithModifier(w*), WithAction(w*)$" "$tmp/got" || fail "not the lines"
+	big_lines 20 >"$tmp/want"
+	cmp -s "$tmp/want" "$tmp/got" ||
+		fail "the reader got $(wc -c <"$tmp/got") of $(wc -c <"$tmp/want") bytes, or not the lines"
 }
 
 cli_main "$cases" "$@"
