@@ -119,7 +119,7 @@ case_directory_at_path() {
 case_fifo_at_path() {
 	mkfifo "$rcfile"
 	input "$one_in"
-	env HOME="$home" timeout 10 "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	env HOME="$home" timeout "$wait_bound" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
 	status=$?
 	expect_status 255
 	expect_err_is "zorves: Can't open menufile ($rcfile) for writing. Can't really do a whole lot here, gorbley."

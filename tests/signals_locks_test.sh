@@ -441,16 +441,7 @@ case_every_signal_sweep() {
 				# throws the stop away and the run ends by itself.
 				"$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
 				tracer=$!
-				while [ -e "/proc/$tracer" ] &&
-					[ "$(cut -d' ' -f3 "/proc/$tracer/stat" 2>/dev/null)" != Z ]; do
-					if grep -q -- '--- stopped by' "$tmp/trace" 2>/dev/null; then
-						cmp -s "$tmp/new" "$rcfile" ||
-							fail "signal $sig at $at: stopped before the file was whole"
-						# shellcheck disable=SC2046 # strace's children
-						kill -CONT $(cat "/proc/$tracer/task/$tracer/children")
-					fi
-					sleep 0.05
-				done
+				wait_until "signal $sig at $at: the run to end" let_go_once_stopped
 				wait "$tracer"
 				status=$?
 			fi
@@ -470,6 +461,20 @@ case_every_signal_sweep() {
 		done
 	done
 	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
+}
+
+# let_go_once_stopped: true once the run under strace ($tracer) has ended;
+# while the trace shows the tool stopped, the file must be whole, and the
+# tool is let go on (a stop signal in the every-signal sweep).
+let_go_once_stopped() {
+	gone "$tracer" && return 0
+	if grep -q -- '--- stopped by' "$tmp/trace" 2>/dev/null; then
+		cmp -s "$tmp/new" "$rcfile" ||
+			fail "signal $sig at $at: stopped before the file was whole"
+		# shellcheck disable=SC2046 # strace's children
+		kill -CONT $(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null) 2>/dev/null
+	fi
+	return 1
 }
 
 case_fifo_reader_never_reads() {
@@ -517,7 +522,7 @@ case_fifo_reader_never_reads() {
 		rm -f "$rcfile"
 		mkfifo "$rcfile" || skip "mkfifo failed"
 		env HOME="$home" "$ZORVES_PYTHON" -c '
-import fcntl, os, select, signal, subprocess, sys, time
+import fcntl, os, signal, subprocess, sys, waits
 fifo, sig, err = sys.argv[1], getattr(signal, "SIG" + sys.argv[2]), sys.argv[3]
 entry = sys.argv[4].encode()
 reader = os.open(fifo, os.O_RDWR)
@@ -525,47 +530,42 @@ r, w = os.pipe()
 fcntl.fcntl(r, 1031, 4096)  # F_SETPIPE_SZ: one page
 tool = subprocess.Popen(sys.argv[5:], stdin=subprocess.PIPE, stdout=w,
                         stderr=open(err, "wb"), process_group=0)
-tool.stdin.write(entry + b"\n")
-tool.stdin.flush()
-seen = b""
-while seen.count(b"to quit.  : ") < 2:
-    select.select([r], [], [])
-    seen += os.read(r, 65536)
-# The pipe full, and then the last answer. The descriptor is shared with
-# the tool, whose write must wait, not fail: blocking again after.
-os.set_blocking(w, False)
-try:
-    while True:
-        os.write(w, b"x" * 512)
-except BlockingIOError:
-    pass
-os.set_blocking(w, True)
-tool.stdin.write(b"q\n")
-tool.stdin.close()
-# It waits in the write, or polls for room while it holds signals.
-for _ in range(2400):
+def state():
+    return open("/proc/%d/stat" % tool.pid).read().split(") ")[1][0]
+def waits_to_write():
     wchan = open("/proc/%d/wchan" % tool.pid).read()
-    if "pipe_write" in wchan or "poll" in wchan:
-        break
-    time.sleep(0.05)
-else:
-    sys.exit("the tool is not waiting to write")
-os.kill(tool.pid, sig)
-if sig == signal.SIGTSTP:
-    for _ in range(2400):
-        if open("/proc/%d/stat" % tool.pid).read().split(") ")[1][0] == "T":
-            tool.kill()
-            tool.wait()
-            print("stopped")
-            sys.exit(0)
-        time.sleep(0.05)
-    tool.kill()
-    sys.exit("the tool held the stop signal while its output could not go out")
+    return "pipe_write" in wchan or "poll" in wchan
 try:
-    status = tool.wait(timeout=120)
-except subprocess.TimeoutExpired:
+    tool.stdin.write(entry + b"\n")
+    tool.stdin.flush()
+    waits.read_until(r, "the second key prompt",
+                     lambda seen: seen.count(b"to quit.  : ") >= 2)
+    # The pipe full, and then the last answer. The descriptor is shared
+    # with the tool, whose write must wait, not fail: blocking again after.
+    os.set_blocking(w, False)
+    try:
+        while True:
+            os.write(w, b"x" * 512)
+    except BlockingIOError:
+        pass
+    os.set_blocking(w, True)
+    tool.stdin.write(b"q\n")
+    tool.stdin.close()
+    # It waits in the write, or polls for room while it holds signals.
+    waits.until("the tool to wait to write", waits_to_write)
+    os.kill(tool.pid, sig)
+    if sig == signal.SIGTSTP:
+        waits.until("the tool to stop while its output could not go out",
+                    lambda: state() == "T")
+        tool.kill()
+        tool.wait()
+        print("stopped")
+        sys.exit(0)
+    status = waits.ended(tool, "the tool, sent the signal while its output"
+                         " could not go out,")
+except waits.WaitFailed as e:
     tool.kill()
-    sys.exit("the tool held the signal while its output could not go out")
+    sys.exit(str(e))
 sys.exit(128 - status if status < 0 else status)' \
 			"$rcfile" "$sig" "$tmp/err" "$up_in" "$bin" >"$tmp/out"
 		status=$?
