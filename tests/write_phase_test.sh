@@ -12,6 +12,8 @@ cases="
 	sync_fails_new_file
 	directory_sync_fails
 	device_sync_fails
+	cut_back_fails
+	newline_bound
 	file_size_limit
 	interrupted_calls
 	write_phase_sweep
@@ -108,6 +110,68 @@ case_device_sync_fails() {
 	expect_out one_entry
 	libc_text EIO
 	expect_err_is "zorves: I couldn't write all of $rcfile ($libc); it may be damaged now, sorry."
+}
+
+case_cut_back_fails() {
+	# The first step fails before an old byte changes (the reservation, or
+	# the write of the new lines over a longer old file, with room
+	# reserved or not), and then the cut back to the old length fails too:
+	# that cut only gives back room, so the old file is still whole, and
+	# the run says so.
+	need_strace
+	input "$two_in"
+	libc_text EIO
+	for row in fallocate:EIO writev:EIO fallocate:EOPNOTSUPP,writev:EIO; do
+		seq 1 100 >"$rcfile"
+		cp "$rcfile" "$tmp/old"
+		set -- -e inject=ftruncate:error=EIO
+		for fault in $(echo "$row" | tr ',' ' '); do
+			set -- "$@" -e "inject=${fault%:*}:error=${fault#*:}"
+		done
+		strace_tool "$tmp/trace" -P "$rcfile" "$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		[ "$(grep -c '(INJECTED)' "$tmp/trace")" -ge 2 ] ||
+			fail "$row: the faults did not all happen: $(grep INJECTED "$tmp/trace")"
+		expect_status 255
+		expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
+		cmp -s "$tmp/old" "$rcfile" || fail "$row: not the old file"
+	done
+}
+
+case_newline_bound() {
+	# One write covers an old file longer than the new lines with newlines,
+	# up to (IOV_MAX - 1) blocks of 4096 bytes of them: killed at the cut,
+	# the file holds the new lines and empty lines. One byte longer, and the
+	# rest of the old file stays until the cut, as the manual says. Either
+	# way a run that is not killed writes the new lines.
+	need_strace
+	input 'Up Control NextWorkspace q\n'
+	printf '%b' "$up" >"$tmp/new"
+	size=$(wc -c <"$tmp/new")
+	bound=$((1023 * 4096))
+	for row in "$bound kill" "$bound none" "$((bound + 1)) kill" "$((bound + 1)) none"; do
+		# shellcheck disable=SC2086 # the row's words
+		set -- $row
+		longer=$1
+		# Lines of seven bytes: the end of the new lines falls inside one.
+		yes oooooo | head -c "$((size + longer))" >"$rcfile"
+		if [ "$2" = none ]; then
+			tool HOME="$home"
+			[ "$status" -eq 0 ] || fail "$row: status $status: $(cat "$tmp/err")"
+			expect_no_err
+			cmp -s "$tmp/new" "$rcfile" || fail "$row: not the new lines"
+			continue
+		fi
+		if [ "$longer" -eq "$bound" ]; then
+			{ cat "$tmp/new"; head -c "$longer" /dev/zero | tr '\0' '\n'; } >"$tmp/want"
+		else
+			{ cat "$tmp/new"; tail -c +"$((size + 1))" "$rcfile"; } >"$tmp/want"
+		fi
+		strace_tool /dev/null -P "$rcfile" -e inject=ftruncate:signal=KILL:when=1 \
+			<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		[ "$status" -eq 137 ] || fail "$row: not killed: status $status: $(cat "$tmp/err")"
+		cmp -s "$tmp/want" "$rcfile" ||
+			fail "$row: killed at the cut, the file holds: $(head -c 200 "$rcfile" | od -c | head -5)"
+	done
 }
 
 case_file_size_limit() {
