@@ -514,7 +514,9 @@ case_short_writes() {
 	# nothing: the rest follows exactly where the part ended; a write
 	# that stops for good leaves the whole lines before the stop, and the
 	# message says how many, or the old file where the run made it. To a
-	# FIFO, which has no end to cut, exactly the new lines go.
+	# FIFO, which has no end to cut, exactly the new lines go. Where the cut
+	# to the whole lines fails too (strace), a cut line may be left, and
+	# the message says that the file may be damaged.
 	short_writes_library
 	input "$two_in"
 	one=$(printf '%b' "$up" | wc -c)
@@ -526,11 +528,12 @@ case_short_writes() {
 		"long $((one + 5)) zero 255 one:EIO" \
 		"long 10 zero 255 empty:EIO" \
 		"none 30 fail 255 old:ENOSPC" \
+		"long $((one + 5)) fail 255 damaged:ENOSPC cut_fails" \
 		"fifo 10 go 0 new" \
 		"fifo $one go 0 new"; do
 		# shellcheck disable=SC2086 # the row's words
 		set -- $row
-		old=$1 at=$2 then=$3 want=$4 left=${5%%:*} why=${5#*:}
+		old=$1 at=$2 then=$3 want=$4 left=${5%%:*} why=${5#*:} cut=${6:-}
 		case $why in
 		ENOSPC) why="No space left on device" ;;
 		EIO) why="Input/output error" ;;
@@ -542,6 +545,13 @@ case_short_writes() {
 		[ "$old" = long ] && old_lines 30 >"$rcfile"
 		if [ "$old" = fifo ]; then
 			fifo_reader "$tmp/got" 65536 "$@"
+		elif [ -n "$cut" ]; then
+			cp "$rcfile" "$tmp/old"
+			# The library goes into the tool alone, not into strace.
+			strace_tool "$tmp/trace" -P "$rcfile" -e inject=ftruncate:error=EIO \
+				-E "$1" -E "$2" -E "$3" -E "$4" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+			grep -q '^ftruncate(.*(INJECTED)' "$tmp/trace" || fail "$row: the cut never failed"
+			cp "$rcfile" "$tmp/got"
 		else
 			tool HOME="$home" "$@"
 			cp "$rcfile" "$tmp/got" 2>/dev/null || : >"$tmp/got"
@@ -550,6 +560,7 @@ case_short_writes() {
 		case $left in
 		new) printf '%b' "$two" >"$tmp/want" ;;
 		one) printf '%b' "$up" >"$tmp/want" ;;
+		damaged) { printf '%b' "$two" | head -c "$at"; tail -c +"$((at + 1))" "$tmp/old"; } >"$tmp/want" ;;
 		*) : >"$tmp/want" ;;
 		esac
 		cmp -s "$tmp/want" "$tmp/got" || fail "$row: the file holds: $(head -c 300 "$tmp/got")"
@@ -557,6 +568,7 @@ case_short_writes() {
 		new) : >"$tmp/want" ;;
 		empty) echo "zorves: I couldn't write all of $rcfile ($why); it is empty now, sorry." >"$tmp/want" ;;
 		one) echo "zorves: I couldn't write all of $rcfile ($why); it holds the first 1 of your 2 entries now, sorry." >"$tmp/want" ;;
+		damaged) echo "zorves: I couldn't write all of $rcfile ($why); it may be damaged now, sorry." >"$tmp/want" ;;
 		old) echo "zorves: I couldn't write $rcfile ($why); I left it as it was, sorry." >"$tmp/want" ;;
 		esac
 		cmp -s "$tmp/want" "$tmp/err" || fail "$row: stderr: $(cat "$tmp/err")"
