@@ -331,13 +331,17 @@ case_write_phase_sweep() {
 				tally="$tally new_after_sync"
 				continue
 			fi
-			# A look at the file (stat, fstat, newfstatat, statx...) that
-			# cannot answer may be taken the safe way: a file this run made
-			# is then kept as if it were old. And a C library that opens
-			# with O_CLOEXEC and then sets the flag again (musl) passes on
-			# no failure of that second step. Either way the run must still
-			# end with the new lines, all of the rest having gone well.
-			if [ "$status" -eq 0 ] && { expr "$call" : '.*stat' >/dev/null ||
+			# A look at the open file (fstat, or newfstatat on its
+			# descriptor) that cannot answer may be taken the safe way: a
+			# file this run made is then kept as if it were old. And a C
+			# library that opens with O_CLOEXEC and then sets the flag again
+			# (musl) passes on no failure of that second step. Either way
+			# the run must still end with the new lines, all of the rest
+			# having gone well. A look at what the path names that cannot
+			# answer leaves the run unable to tell which file it wrote: never
+			# a success.
+			if [ "$status" -eq 0 ] && { { expr "$call" : '.*stat' >/dev/null &&
+				! grep "(INJECTED)" "$tmp/trace" | grep -qF "\"$rcfile\""; } ||
 				grep -q 'F_SETFD.*(INJECTED)' "$tmp/trace"; }; then
 				[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
 				cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
@@ -431,10 +435,14 @@ case_kill_between_calls() {
 case_after_whole_sweep() {
 	# Each call made once the file holds the new lines fails in turn with
 	# each errno it can return: the file's sync, the open and the sync of
-	# the directory of a file the run made, the close, and the last look
-	# at what the path names. A step that merely cannot be taken (the
-	# directory cannot be opened) leaves a written file written; each
-	# other failure is told, and the message agrees with the file.
+	# the directory of a file the run made, the close, the last look at
+	# what the path names, and the sync of a device at the path. An errno
+	# marked :ok means that the step cannot be taken, and nothing is lost
+	# by that: the directory cannot be opened, a directory or a device
+	# that cannot be synced at all; the run must end well. One marked :any
+	# may end either way. Any other failure must fail the run: a regular
+	# file, or a name, that was not synced is not known to be on disk.
+	# A failed run is told, and the message agrees with the file.
 	need_strace
 	input "$two_in"
 	printf '%b' "$two" >"$tmp/new"
@@ -450,22 +458,30 @@ case_after_whole_sweep() {
 	rm -f "$rcfile"
 	runs=0
 	tally=""
-	for old in none long; do
+	for old in none long device; do
 		for row in \
-			"$rcfile fsync 1 EIO ENOSPC EDQUOT EROFS EINVAL EBADF" \
-			"$home $open_call 1 EACCES EPERM ENOENT EMFILE ENFILE ENOMEM ELOOP ENOTDIR EIO" \
-			"$home fsync 1 EIO ENOSPC EDQUOT EROFS EINVAL EBADF" \
-			"$rcfile close 1 EIO ENOSPC EDQUOT EBADF" \
-			"$rcfile $look_call last EACCES ENOENT ENOTDIR ELOOP ENOMEM EIO EOVERFLOW ENAMETOOLONG"; do
+			"$rcfile fsync 1 EIO ENOSPC EDQUOT EROFS EINVAL EOPNOTSUPP EBADF" \
+			"$home $open_call 1 EACCES:ok EPERM:ok ENOENT:ok EMFILE:ok ENFILE:ok ENOMEM:ok ELOOP:ok ENOTDIR:ok EIO:ok" \
+			"$home fsync 1 EIO ENOSPC EDQUOT EROFS EINVAL:ok EOPNOTSUPP:ok EBADF" \
+			"$rcfile close 1 EIO:any ENOSPC:any EDQUOT:any EBADF:any" \
+			"$rcfile $look_call last EACCES ENOENT ENOTDIR ELOOP ENOMEM EIO EOVERFLOW ENAMETOOLONG" \
+			"/dev/null fsync 1 EINVAL:ok EROFS:ok EOPNOTSUPP:ok EIO ENOSPC EDQUOT"; do
 			# shellcheck disable=SC2086 # the row's words
 			set -- $row
 			on=$1 call=$2 when=$3
 			shift 3
-			# The directory is opened and synced only for a file the run made.
-			[ "$on" = "$home" ] && [ "$old" = long ] && continue
-			for err in "$@"; do
+			# The directory is opened and synced only for a file the run
+			# made; the device's row is the device's alone.
+			case $old:$on in
+			long:"$home" | device:"$home" | device:"$rcfile") continue ;;
+			none:/dev/null | long:/dev/null) continue ;;
+			esac
+			for spec in "$@"; do
+				err=${spec%%:*}
+				verdict=${spec#"$err"}
 				rm -f "$rcfile" "$tmp/old"
 				[ "$old" = long ] && seq 1 100 >"$rcfile" && cp "$rcfile" "$tmp/old"
+				[ "$old" = device ] && ln -s /dev/null "$rcfile"
 				n=$when
 				if [ "$when" = last ]; then
 					env HOME="$home" strace -o "$tmp/trace" -P "$on" -e trace="$call" \
@@ -482,14 +498,15 @@ case_after_whole_sweep() {
 				runs=$((runs + 1))
 				grep -q "(INJECTED)" "$tmp/trace" || fail "$at: nothing injected"
 				if [ "$status" -eq 0 ]; then
-					[ "$call" != "$look_call" ] || fail "$at: success, though the path was not seen"
+					[ -n "$verdict" ] || fail "$at: success, though the step failed"
 					[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
-					cmp -s "$tmp/new" "$rcfile" || fail "$at: status 0 without the new lines"
+					[ "$old" = device ] || cmp -s "$tmp/new" "$rcfile" ||
+						fail "$at: status 0 without the new lines"
 					tally="$tally written"
 					continue
 				fi
+				[ "$verdict" != :ok ] || fail "$at: failed, though nothing was lost: $(cat "$tmp/err")"
 				[ "$status" -eq 255 ] || fail "$at: status $status"
-				[ "$call" != "$open_call" ] || fail "$at: a written file failed: $(cat "$tmp/err")"
 				expect_one_message "$at"
 				case $(cat "$tmp/err") in
 				*"as it was"*)
@@ -497,7 +514,7 @@ case_after_whole_sweep() {
 					tally="$tally old"
 					;;
 				*"may be damaged"* | *"can't tell whether"* | *"was replaced by another"*)
-					cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
+					[ "$old" = device ] || cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
 					tally="$tally told"
 					;;
 				*) fail "$at: $(cat "$tmp/err")" ;;
