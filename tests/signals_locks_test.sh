@@ -20,6 +20,7 @@ cases="
 	every_signal_sweep
 	fifo_reader_never_reads
 	made_then_written_by_another_run
+	another_program_meanwhile
 	success_line_into_full_pipe
 	error_line_into_full_pipe
 	full_pipe_and_poll_fails
@@ -609,6 +610,156 @@ case_made_then_written_by_another_run() {
 	[ "$(cat "$tmp/err1")" = "zorves: I couldn't write $rcfile (File too large); I left it as it was, sorry." ] ||
 		fail "first run: $(cat "$tmp/err1")"
 	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+}
+
+# look_after_lock: the first look at the open file once the run holds its
+# lock, as "CALL:N" (N counting CALL on the rc file from the start), in a
+# clean run over no old file, with the streams where the case's runs have
+# them (a look at each that is a regular file counts too). $rcfile is
+# removed again.
+look_after_lock() {
+	rm -f "$rcfile"
+	strace_tool "$tmp/clean" -P "$rcfile" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	rm -f "$rcfile"
+	awk '
+	{ sub(/^[0-9]+ +/, "") }
+	/^[a-z0-9_]+\(/ {
+		name = $0
+		sub(/\(.*/, "", name)
+		++seen[name]
+		if (name == "flock")
+			locked = 1
+		else if (locked && name ~ /stat/ && $0 ~ /^[a-z0-9_]+\([0-9]/) {
+			print name ":" seen[name]
+			exit
+		}
+	}' "$tmp/clean"
+}
+
+case_another_program_meanwhile() {
+	# Another program changes what the path names, or the file the run
+	# made, while the run is stopped at one of its calls (strace stops
+	# it there); and the run then goes on, or its write fails. The run
+	# takes away only a file it made that is still as it made it: a file
+	# another program made, changed or took over is left to it, and one
+	# that the run cannot vouch for (its look at the file fails) too.
+	# (strace's signal comes as the call returns: the run stops after the
+	# call, before the next.)
+	# - created: the file is made between the run's open, which found none,
+	#   and its create: the run writes that file.
+	# - chmodded: the file the run made gets another mode as the run takes
+	#   the lock, before it looks at the file again.
+	# - unreadable: the look at the file once locked fails.
+	# - moved_and_linked: the file the run made is moved, and a link to it
+	#   put at the path, as a dotfile manager does.
+	# - directory_moved: the directory of the file made through a link is
+	#   moved away, and a plain file put in its place: the file the run
+	#   made cannot be found to be taken away, and the run must not say
+	#   that it left things as they were.
+	# - became_directory, link_directory_became_file: while the run waits
+	#   for the lock the path comes to name a directory, or a path through
+	#   a plain file: the run cannot open what the path names now, and
+	#   says so.
+	need_strace
+	input 'Up Control NextWorkspace q\n'
+	for row in created chmodded unreadable moved_and_linked directory_moved \
+		became_directory link_directory_became_file; do
+		rm -rf "$home"
+		mkdir "$home"
+		watch=$rcfile
+		stop=yes
+		case $row in
+		created) set -- -e inject=open,openat:signal=STOP:when=1 ;;
+		chmodded) set -- -e inject=flock:signal=STOP:when=1 -e inject=writev:error=EIO:when=1 ;;
+		unreadable)
+			stop=no
+			look=$(look_after_lock)
+			[ -n "$look" ] || fail "$row: no look at the file after the lock in a clean run"
+			set -- -e "inject=${look%%:*}:error=EIO:when=${look#*:}" -e inject=writev:error=EIO:when=1
+			;;
+		moved_and_linked)
+			mkdir "$home/dots"
+			set -- -e inject=writev:error=EIO:signal=STOP:when=1
+			;;
+		directory_moved)
+			mkdir "$home/dots"
+			ln -s dots/zorvesrc "$rcfile"
+			watch=$home/dots/zorvesrc
+			set -- -e inject=writev:error=EIO:signal=STOP:when=1
+			;;
+		became_directory)
+			printf 'OLD\n' >"$rcfile"
+			set -- -e inject=flock:signal=STOP:when=1
+			;;
+		link_directory_became_file)
+			mkdir "$home/dots"
+			printf 'OLD\n' >"$home/dots/zorvesrc"
+			ln -s dots/zorvesrc "$rcfile"
+			watch=$home/dots/zorvesrc
+			set -- -e inject=flock:signal=STOP:when=1
+			;;
+		esac
+		rm -f "$tmp/trace"
+		if [ "$stop" = yes ]; then
+			strace_tool --background "$tmp/trace" -P "$watch" "$@" \
+				<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+			wait_traced_stop "$tmp/trace"
+			pid=$(tool_pid)
+			case $row in
+			created) printf 'OTHER\n' >"$rcfile" ;;
+			chmodded) chmod 0600 "$rcfile" ;;
+			moved_and_linked)
+				mv "$rcfile" "$home/dots/zorvesrc"
+				ln -s dots/zorvesrc "$rcfile"
+				;;
+			directory_moved | link_directory_became_file)
+				mv "$home/dots" "$home/dots.old"
+				: >"$home/dots"
+				;;
+			became_directory)
+				rm "$rcfile"
+				mkdir "$rcfile"
+				;;
+			esac
+			kill -CONT "$pid"
+			wait "$tracer"
+			status=$?
+		else
+			strace_tool "$tmp/trace" -P "$watch" "$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		fi
+		if [ "$row" = created ]; then
+			[ "$status" -eq 0 ] || fail "$row: status $status: $(cat "$tmp/err")"
+			expect_no_err
+			expect_rcfile "$up"
+			continue
+		fi
+		[ "$status" -eq 255 ] || fail "$row: status $status: $(cat "$tmp/err")"
+		expect_err "$rcfile"
+		case $row in
+		chmodded)
+			[ -f "$rcfile" ] || fail "$row: the changed file was taken away"
+			[ ! -s "$rcfile" ] || fail "$row: the run wrote into a file it left"
+			[ "$(stat -c %a "$rcfile")" = 600 ] || fail "$row: mode $(stat -c %a "$rcfile")"
+			;;
+		unreadable) [ -f "$rcfile" ] || fail "$row: a file the run cannot vouch for was taken away" ;;
+		moved_and_linked)
+			[ -L "$rcfile" ] || fail "$row: the other program's link was taken away"
+			[ -f "$home/dots/zorvesrc" ] || fail "$row: the moved file was taken away"
+			;;
+		directory_moved)
+			! grep -q 'as it was' "$tmp/err" ||
+				fail "$row: said so, though the file it made is still in dots.old: $(cat "$tmp/err")"
+			;;
+		became_directory | link_directory_became_file)
+			expect_err_is "zorves: Can't open menufile ($rcfile) for writing. Can't really do a whole lot here, gorbley."
+			if [ "$row" = became_directory ]; then
+				[ -d "$rcfile" ] || fail "$row: the directory is gone"
+			else
+				[ "$(cat "$home/dots.old/zorvesrc")" = OLD ] || fail "$row: the old file changed"
+			fi
+			;;
+		esac
+	done
 }
 
 case_success_line_into_full_pipe() {
