@@ -21,6 +21,7 @@ cases="
 	fifo_reader_never_reads
 	made_then_written_by_another_run
 	another_program_meanwhile
+	ext2_made_file_written_in_same_step
 	success_line_into_full_pipe
 	error_line_into_full_pipe
 	full_pipe_and_poll_fails
@@ -346,7 +347,7 @@ stops_or_ends() {
 
 case_kept_changing() {
 	# Each time the run is about to lock the file, the path is made to name
-	# another file: it gives up after a few tries and leaves the file to
+	# another file: it gives up after three tries and leaves the file to
 	# whoever writes it. strace stops the tool on entry to each lock call;
 	# the case renames a new file over the path and lets it go on.
 	need_strace
@@ -366,7 +367,8 @@ case_kept_changing() {
 	done
 	wait "$tracer"
 	status=$?
-	[ "$i" -gt 2 ] || fail "the tool tried the lock only $((i - 1)) times"
+	# The manual: the path is opened again three times at most.
+	[ "$((i - 1))" -eq 3 ] || fail "the tool took the lock $((i - 1)) times, not three"
 	expect_status 255
 	expect_err_is "zorves: $rcfile kept changing under me: another program replaced it each time I had it; I left it to that program, sorry."
 	grep -q '^EDIT [0-9]*$' "$rcfile" || fail "rc file: $(cat "$rcfile")"
@@ -760,6 +762,41 @@ case_another_program_meanwhile() {
 			;;
 		esac
 	done
+}
+
+# written_in_same_step: one try of ext2_made_file_written_in_same_step;
+# false when the other program's byte came in a later second than the
+# file was made, which the time stamps would show.
+written_in_same_step() {
+	rm -f "$rcfile" "$tmp/trace"
+	strace_tool --background "$tmp/trace" -P "$rcfile" -e inject=flock:signal=STOP:when=1 \
+		-e inject=writev:error=EIO:when=1 <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_traced_stop "$tmp/trace"
+	pid=$(tool_pid)
+	made=$(stat -c '%y %z' "$rcfile")
+	printf x >>"$rcfile"
+	now=$(stat -c '%y %z' "$rcfile")
+	kill -CONT "$pid"
+	wait "$tracer"
+	status=$?
+	[ "$now" = "$made" ]
+}
+
+case_ext2_made_file_written_in_same_step() {
+	# Time stamps in steps of a second (ext2 with 128-byte inodes): the
+	# run makes the file, and another program writes a byte into it in
+	# the same second, as the run takes the lock; then the run's write
+	# fails. Only the size shows that the file is no longer as the run
+	# made it: it is the other program's, and stays. (A try whose byte
+	# came in the next second shows in the time stamps, and is made
+	# again.)
+	need_strace
+	ext2_disk -I 128
+	input 'Up Control NextWorkspace q\n'
+	poll_until written_in_same_step || fail "never wrote in the second the file was made"
+	[ "$status" -eq 255 ] || fail "status $status: $(cat "$tmp/err")"
+	expect_err "$rcfile"
+	[ "$(cat "$rcfile" 2>&1)" = x ] || fail "the other program's file: $(cat "$rcfile" 2>&1)"
 }
 
 case_success_line_into_full_pipe() {
