@@ -420,15 +420,15 @@ small_disk() {
 	trap 'umount "$home"; rm -rf "$tmp"' EXIT
 }
 
-# ext2_disk [MKFS-OPTION...]: an ext2 file system of 2 MiB in 1 KiB blocks
-# at $home, on a loop device: a file system that cannot reserve room (no
-# fallocate). -I 128 makes its time stamps whole seconds.
+# ext2_disk: an ext2 file system of 2 MiB in 1 KiB blocks at $home, on a
+# loop device: a file system that cannot reserve room (no fallocate). With
+# $ext2_inode_size 128, its time stamps are whole seconds.
 ext2_disk() {
 	[ -n "${ZORVES_PRIVATE_MOUNTS:-}" ] ||
 		fail "a case that mounts must be named small_disk_* or ext2_*"
 	command -v mkfs.ext2 >/dev/null || skip "mkfs.ext2 (e2fsprogs) is missing"
 	if ! truncate -s 2M "$tmp/ext2.img" ||
-		! mkfs.ext2 -q -F -m 0 -b 1024 "$@" "$tmp/ext2.img"; then
+		! mkfs.ext2 -q -F -m 0 -b 1024 ${ext2_inode_size:+-I "$ext2_inode_size"} "$tmp/ext2.img"; then
 		fail "mkfs.ext2"
 	fi
 	mount -o loop "$tmp/ext2.img" "$home" || skip "cannot mount a loop device here"

@@ -791,7 +791,8 @@ case_ext2_made_file_written_in_same_step() {
 	# came in the next second shows in the time stamps, and is made
 	# again.)
 	need_strace
-	ext2_disk -I 128
+	ext2_inode_size=128
+	ext2_disk
 	input 'Up Control NextWorkspace q\n'
 	poll_until written_in_same_step || fail "never wrote in the second the file was made"
 	[ "$status" -eq 255 ] || fail "status $status: $(cat "$tmp/err")"
