@@ -15,6 +15,7 @@ cases="
 	stdout_closed
 	stdout_broken_pipe
 	stdout_reader_left
+	stdout_reader_leaves_meanwhile
 	stderr_closed
 "
 
@@ -140,6 +141,59 @@ case_stdout_reader_left() {
 	expect_status 141
 	expect_no_err
 	expect_rcfile 'OLD\n'
+}
+
+case_stdout_reader_leaves_meanwhile() {
+	# Standard output is a pipe whose reader leaves while the run goes on
+	# (strace stops the tool after a call, the reader goes, and the tool
+	# goes on): after the first read of the answers, with nothing to
+	# record (the quit message is lost) or with a round (its next prompt
+	# is); or once the rc file is open, before the line that says so.
+	# With SIGPIPE ignored the run fails, says why, and the file is the
+	# old one; at its default SIGPIPE ends the tool, with no message.
+	need_strace
+	printf 'OLD\n' >"$rcfile"
+	libc_text EPIPE
+	for row in q:read:IGN entry:read:IGN entry:open:IGN entry:open:DFL; do
+		IFS=: read -r answers at action <<-EOF
+			$row
+		EOF
+		if [ "$answers" = q ]; then
+			input 'q\n'
+		else
+			input 'Up Control NextWorkspace q\n'
+		fi
+		if [ "$at" = read ]; then
+			set -- -P "$tmp/in" -e inject=read,readv:signal=STOP:when=1
+		else
+			set -- -P "$rcfile" -e inject=open,openat:signal=STOP:when=1
+		fi
+		rm -f "$tmp/pipe" "$tmp/trace"
+		mkfifo "$tmp/pipe" || skip "mkfifo failed"
+		exec 8<>"$tmp/pipe"
+		env "--$(echo "$action" | sed 's/IGN/ignore/; s/DFL/default/')-signal=PIPE" \
+			ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace" "$@" "$bin" \
+			<"$tmp/in" >"$tmp/pipe" 2>"$tmp/err" 8<&- &
+		tracer=$!
+		wait_traced_stop "$tmp/trace"
+		pid=$(tool_pid)
+		exec 8<&-
+		kill -CONT "$pid"
+		wait "$tracer" 2>/dev/null
+		status=$?
+		if [ "$action" = DFL ]; then
+			[ "$status" -eq 141 ] || fail "$row: status $status: $(cat "$tmp/err")"
+			expect_no_err
+		else
+			[ "$status" -eq 255 ] || fail "$row: status $status: $(cat "$tmp/err")"
+			if [ "$at" = read ]; then
+				expect_err_is "zorves: I couldn't write to my standard output ($libc); I wrote nothing, sorry."
+			else
+				expect_err_is "zorves: I couldn't write to my standard output ($libc); I left $rcfile as it was, sorry."
+			fi
+		fi
+		expect_rcfile 'OLD\n'
+	done
 }
 
 case_stderr_closed() {
