@@ -11,6 +11,7 @@ cases="
 	stdout_reaches_rcfile_through_link
 	both_streams_are_rcfile
 	devices_are_no_conflict
+	small_disk_same_inode_elsewhere_is_no_conflict
 	stdout_full
 	stdout_closed
 	stdout_broken_pipe
@@ -91,6 +92,37 @@ case_devices_are_no_conflict() {
 	status=$?
 	expect_status 0
 	expect_no_err
+}
+
+case_small_disk_same_inode_elsewhere_is_no_conflict() {
+	# A stream that goes to a file on another file system, which has the
+	# same inode number as the rc file, is not the rc file: a file is told
+	# by its device and its inode together.
+	mkdir "$tmp/other"
+	mount -t tmpfs -o size=64k zorves-home "$home" || skip "cannot mount a tmpfs here"
+	if ! mount -t tmpfs -o size=64k zorves-other "$tmp/other"; then
+		umount "$home"
+		skip "cannot mount a tmpfs here"
+	fi
+	trap 'umount "$home" "$tmp/other"; rm -rf "$tmp"' EXIT
+	input 'Up Control NextWorkspace q\n'
+	for stream in out err; do
+		rm -f "$rcfile" "$tmp/other/stream"
+		printf 'OLD\n' >"$rcfile"
+		: >"$tmp/other/stream"
+		[ "$(stat -c %i "$rcfile")" = "$(stat -c %i "$tmp/other/stream")" ] ||
+			skip "the two tmpfs gave their files different inode numbers"
+		if [ "$stream" = out ]; then
+			env HOME="$home" "$bin" <"$tmp/in" >"$tmp/other/stream" 2>"$tmp/err"
+		else
+			env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/other/stream"
+		fi
+		status=$?
+		[ "$status" -eq 0 ] || fail "std$stream: status $status: $(cat "$tmp/err" "$tmp/other/stream")"
+		expect_rcfile "$up"
+	done
+	expect_no_err
+	[ ! -s "$tmp/other/stream" ] || fail "stderr: $(cat "$tmp/other/stream")"
 }
 
 stdout_fails() {
