@@ -148,11 +148,23 @@ expect_err_is() {
 	cmp -s "$tmp/want" "$tmp/err" || fail "stderr: $(cat "$tmp/err")"
 }
 
+# expect_err_golden GOLDEN [HOME]: stderr is the transcript GOLDEN.err.
+expect_err_golden() {
+	sed "s|@HOME@|${2:-$home}|g" "$golden/$1.err" >"$tmp/want"
+	cmp -s "$tmp/want" "$tmp/err" ||
+		fail "stderr differs from $1.err: $(diff "$tmp/want" "$tmp/err" | head -20)"
+}
+
 # expect_rcfile FORMAT [ARGS]: the rc file holds exactly what printf makes.
 expect_rcfile() {
 	# shellcheck disable=SC2059 # the format is the case's own
 	printf "$@" >"$tmp/want"
 	cmp -s "$tmp/want" "$rcfile" || fail "rc file: $(head -5 "$rcfile" 2>&1)"
+}
+
+# expect_rcfile_same FILE: the rc file holds exactly the bytes of FILE.
+expect_rcfile_same() {
+	cmp -s "$1" "$rcfile" || fail "rc file: $(head -5 "$rcfile" 2>&1)"
 }
 
 expect_no_rcfile() {
@@ -461,7 +473,72 @@ unwritable_now() {
 	[ ! -e "$rcfile" ] || expect_rcfile 'OLD\n'
 }
 
-up='KeyToGrab(Up), WithModifier(Control), WithAction(NextWorkspace)\n'
+# The questions of a round, as questions.txt lists them (which see), one
+# PART:ANSWER a word: inputs and the lines they make come from it.
+questions=$(sed -n 's/^\([A-Za-z][A-Za-z0-9]*\) \([^ ]*\)$/\1:\2/p' \
+	"$(dirname "$0")/questions.txt" | tr '\n' ' ')
+[ -n "$questions" ] || {
+	echo "$0: no questions in $(dirname "$0")/questions.txt" >&2
+	exit 1
+}
+
+# answers [WORD...]: one round's answers, a space between them and no
+# newline: the WORDs for the first questions, in order, and the usual
+# answer for each question after them.
+answers() {
+	answers_sep=
+	for q in $questions; do
+		if [ $# -gt 0 ]; then
+			printf '%s%s' "$answers_sep" "$1"
+			shift
+		else
+			printf '%s%s' "$answers_sep" "${q#*:}"
+		fi
+		answers_sep=' '
+	done
+}
+
+# keygrab_line [WORD...]: the line, newline included, that the tool
+# writes for the round that answers [WORD...] give (as answers).
+keygrab_line() {
+	line_sep=
+	for q in $questions; do
+		if [ $# -gt 0 ]; then
+			printf '%s%s(%s)' "$line_sep" "${q%%:*}" "$1"
+			shift
+		else
+			printf '%s%s(%s)' "$line_sep" "${q%%:*}" "${q#*:}"
+		fi
+		line_sep=', '
+	done
+	printf '\n'
+}
+
+# every WORD: WORD once for each question, for answers or keygrab_line.
+every() {
+	for _ in $questions; do
+		printf '%s ' "$1"
+	done
+}
+
+# usual_after N: the usual answers of the questions after the first N.
+usual_after() {
+	usual_n=$1
+	for q in $questions; do
+		if [ "$usual_n" -gt 0 ]; then
+			usual_n=$((usual_n - 1))
+		else
+			printf '%s ' "${q#*:}"
+		fi
+	done
+}
+
+# The usual entry: its answers, the input of that one entry and q, and
+# its line. $up, $one_in, $two_in and $two are printf formats (the input
+# helper's and expect_rcfile's), with \n for a newline.
+up_in=$(answers)
+one_in="$up_in q\n"
+up="$(keygrab_line)\n"
 
 # libc_text ERRNO: sets $libc to the text that the binary's C library
 # gives for ERRNO (EIO, ENOSPC...): the messages quote it, and a musl
@@ -491,13 +568,26 @@ expect_read_failed() {
 	expect_err_is "zorves: I couldn't read your answer ($libc); I wrote nothing, sorry."
 }
 
-# Twenty entries of three 79-character words: 5,580 bytes, more than the
-# one page that a small old file holds on a tmpfs.
+# The longest word the tool takes, and the line of such words: twenty of
+# them are more than the one page that a small old file holds on a tmpfs.
+big_word=$(printf '%79s' '' | tr ' ' w)
+# shellcheck disable=SC2046 # one word a question
+big_line=$(keygrab_line $(every "$big_word"))
+
+# big_input: twenty entries of the longest words.
 big_input() {
-	w=$(printf '%79s' '' | tr ' ' w)
 	for _ in $(seq 1 20); do
-		printf '%s %s %s\n' "$w" "$w" "$w"
+		# shellcheck disable=SC2046 # one word a question
+		answers $(every "$big_word")
+		echo
 	done >"$tmp/in"
+}
+
+# big_lines N: the first N lines that big_input makes.
+big_lines() {
+	for _ in $(seq 1 "$1"); do
+		printf '%s\n' "$big_line"
+	done
 }
 
 # expect_one_entry: the run wrote the one entry Up Control NextWorkspace,
@@ -509,9 +599,11 @@ expect_one_entry() {
 	expect_rcfile "$up"
 }
 
-# Two entries: the input, and the lines they make.
-two_in='Up Control NextWorkspace Down Mod1 PrevWorkspace q\n'
-two="${up}KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n"
+# Two entries: the input, and the lines they make; the second alone.
+down_in=$(answers Down Mod1 PrevWorkspace)
+down="$(keygrab_line Down Mod1 PrevWorkspace)\n"
+two_in="$up_in $down_in q\n"
+two="$up$down"
 
 # Old lines that no piece of a new line, nor a piece of them, can pass
 # for: a file cut in the middle of a line shows.
@@ -581,6 +673,78 @@ after_sync() {
 	echo "$rows" | awk '
 	n { print }
 	/^f(data)?sync:/ { n = 1 }'
+}
+
+# What a sweep's run left is told by the file's bytes and the exit
+# status; the message is read only to check that it says the same.
+
+# left_state: what the rc file holds, by its bytes, against $tmp/old (the
+# old file; where it is missing, there was none) and $tmp/new (the new
+# lines): old, new, more (the new lines and bytes after them) or other.
+left_state() {
+	if [ -e "$tmp/old" ]; then
+		cmp -s "$tmp/old" "$rcfile" && echo old && return
+	elif [ ! -e "$rcfile" ] && [ ! -L "$rcfile" ]; then
+		echo old
+		return
+	fi
+	if cmp -s "$tmp/new" "$rcfile"; then
+		echo new
+	elif cmp -s -n "$(wc -c <"$tmp/new")" "$tmp/new" "$rcfile" 2>/dev/null; then
+		echo more
+	else
+		echo other
+	fi
+}
+
+# told, warned and open_refused are the one place where the tests sort
+# messages by their words (dialogue_text.cc says them).
+
+# told [ERR]: what the one message on ERR ($tmp/err) says the rc file
+# holds, in left_state's words (more: it may be damaged; replaced:
+# another program's file took its name), or nothing.
+told() {
+	case $(cat "${1:-$tmp/err}") in
+	*"as it was, sorry." | *"Can't open menufile ("*) echo old ;;
+	*"it may be damaged now, sorry.") echo more ;;
+	*"I wrote your entries, but I can't tell whether"*) echo new ;;
+	*"was replaced by another program while I wrote it"*) echo replaced ;;
+	esac
+}
+
+# warned: $tmp/err begins with the warning, before the first question,
+# that the file cannot be written now.
+warned() {
+	head -n 1 "$tmp/err" | grep -q "^zorves: I can't write .* now (.*), so your answers would be lost; quit with q and fix that first\.\$"
+}
+
+# open_refused: $tmp/err ends with the message that the file could not
+# be opened.
+open_refused() {
+	tail -n 1 "$tmp/err" | grep -q "^zorves: Can't open menufile (.*) for writing\. Can't really do a whole lot here, gorbley\.\$"
+}
+
+# expect_one_message AT: a failed run said so in one line.
+expect_one_message() {
+	if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
+		fail "$1: stderr: $(cat "$tmp/err")"
+	fi
+}
+
+# expect_told_left AT TOLD:STATE...: the run failed (status 255) with
+# one message, and what the message says and what the file holds are one
+# of the pairs given. Sets $state to the file's.
+expect_told_left() {
+	told_at=$1
+	shift
+	[ "$status" -eq 255 ] || fail "$told_at: status $status: $(cat "$tmp/err")"
+	expect_one_message "$told_at"
+	state=$(left_state)
+	told_pair="$(told "$tmp/err"):$state"
+	for pair in "$@"; do
+		[ "$pair" = "$told_pair" ] && return 0
+	done
+	fail "$told_at: the file is $state, and the message: $(cat "$tmp/err")"
 }
 
 # may_block CALL: CALL is one that can wait, and so be interrupted, on

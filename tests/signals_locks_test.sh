@@ -276,13 +276,13 @@ case_removed_while_waiting_for_lock() {
 	# there); a second run that waited for the lock must not write into
 	# the file that the first one removed.
 	need_strace
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	held_write "$tmp/in" "$tmp/out1" "$tmp/err1" \
 		-e inject=fsync:error=EIO:signal=STOP:when=1
 	first_pid=$pid
 	first_tracer=$tracer
 	wait_traced_stop "$tmp/held_trace"
-	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	printf '%s q\n' "$down_in" >"$tmp/in2"
 	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err" &
 	second=$!
 	hold_in_lock_wait "$second"
@@ -293,10 +293,10 @@ case_removed_while_waiting_for_lock() {
 	wait "$second"
 	status=$?
 	[ "$first" -eq 255 ] || fail "first run: status $first"
-	grep -qF "I left it as it was" "$tmp/err1" || fail "first run: $(cat "$tmp/err1")"
+	[ "$(told "$tmp/err1")" = old ] || fail "first run: $(cat "$tmp/err1")"
 	expect_status 0
 	expect_no_err
-	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+	expect_rcfile "$down"
 }
 
 case_renamed_while_writing() {
@@ -378,10 +378,10 @@ case_two_runs_at_once() {
 	# The second run waits for the first, stopped by strace as it writes,
 	# and then writes its own whole set.
 	seq 1 100 >"$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	held_write "$tmp/in" "$tmp/out1" "$tmp/err1" -e inject=write,writev:signal=STOP:when=1
 	wait_traced_stop "$tmp/held_trace"
-	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	printf '%s q\n' "$down_in" >"$tmp/in2"
 	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err" &
 	second=$!
 	hold_in_lock_wait "$second"
@@ -395,7 +395,7 @@ case_two_runs_at_once() {
 	[ ! -s "$tmp/err1" ] || fail "first run: $(cat "$tmp/err1")"
 	expect_status 0
 	expect_no_err
-	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+	expect_rcfile "$down"
 }
 
 case_every_signal_sweep() {
@@ -522,12 +522,13 @@ case_fifo_reader_never_reads() {
 		env HOME="$home" "$ZORVES_PYTHON" -c '
 import fcntl, os, select, signal, subprocess, sys, time
 fifo, sig, err = sys.argv[1], getattr(signal, "SIG" + sys.argv[2]), sys.argv[3]
+entry = sys.argv[4].encode()
 reader = os.open(fifo, os.O_RDWR)
 r, w = os.pipe()
 fcntl.fcntl(r, 1031, 4096)  # F_SETPIPE_SZ: one page
-tool = subprocess.Popen(sys.argv[4:], stdin=subprocess.PIPE, stdout=w,
+tool = subprocess.Popen(sys.argv[5:], stdin=subprocess.PIPE, stdout=w,
                         stderr=open(err, "wb"), process_group=0)
-tool.stdin.write(b"Up Control NextWorkspace\n")
+tool.stdin.write(entry + b"\n")
 tool.stdin.flush()
 seen = b""
 while seen.count(b"to quit.  : ") < 2:
@@ -569,7 +570,7 @@ except subprocess.TimeoutExpired:
     tool.kill()
     sys.exit("the tool held the signal while its output could not go out")
 sys.exit(128 - status if status < 0 else status)' \
-			"$rcfile" "$sig" "$tmp/err" "$bin" >"$tmp/out"
+			"$rcfile" "$sig" "$tmp/err" "$up_in" "$bin" >"$tmp/out"
 		status=$?
 		want=${row#*:}
 		if [ "$want" = stopped ]; then
@@ -601,7 +602,7 @@ case_made_then_written_by_another_run() {
 	wait_for "$tmp/trace" "--- stopped by SIGSTOP"
 	pid=$(tool_pid)
 	[ -e "$rcfile" ] || fail "the first run made no file"
-	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	printf '%s q\n' "$down_in" >"$tmp/in2"
 	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err"
 	status=$?
 	[ "$status" -eq 0 ] || fail "second run: status $status: $(cat "$tmp/err")"
@@ -611,7 +612,7 @@ case_made_then_written_by_another_run() {
 	[ "$first" -eq 255 ] || fail "first run: status $first: $(cat "$tmp/err1")"
 	[ "$(cat "$tmp/err1")" = "zorves: I couldn't write $rcfile (File too large); I left it as it was, sorry." ] ||
 		fail "first run: $(cat "$tmp/err1")"
-	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+	expect_rcfile "$down"
 }
 
 # look_after_lock: the first look at the open file once the run holds its
@@ -663,7 +664,7 @@ case_another_program_meanwhile() {
 	#   a plain file: the run cannot open what the path names now, and
 	#   says so.
 	need_strace
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	for row in created chmodded unreadable moved_and_linked directory_moved \
 		became_directory link_directory_became_file; do
 		rm -rf "$home"
@@ -749,8 +750,8 @@ case_another_program_meanwhile() {
 			[ -f "$home/dots/zorvesrc" ] || fail "$row: the moved file was taken away"
 			;;
 		directory_moved)
-			! grep -q 'as it was' "$tmp/err" ||
-				fail "$row: said so, though the file it made is still in dots.old: $(cat "$tmp/err")"
+			[ "$(told)" != old ] ||
+				fail "$row: said it left the file, though the file it made is still in dots.old: $(cat "$tmp/err")"
 			;;
 		became_directory | link_directory_became_file)
 			expect_err_is "zorves: Can't open menufile ($rcfile) for writing. Can't really do a whole lot here, gorbley."
@@ -793,7 +794,7 @@ case_ext2_made_file_written_in_same_step() {
 	need_strace
 	ext2_inode_size=128
 	ext2_disk
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	poll_until written_in_same_step || fail "never wrote in the second the file was made"
 	[ "$status" -eq 255 ] || fail "status $status: $(cat "$tmp/err")"
 	expect_err "$rcfile"
@@ -805,7 +806,7 @@ case_success_line_into_full_pipe() {
 	# for the questions but not for the "opened file" line: the tool
 	# waits there, before any byte of the file changes, and a signal ends
 	# it as it would any program, the old file kept.
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	printf 'OLD\n' >"$rcfile"
 	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain" 2>/dev/null
 	room=$(grep -bo 'opened file' "$tmp/plain" | cut -d: -f1)
@@ -845,7 +846,7 @@ case_error_line_into_full_pipe() {
 	# the file is what it will stay, and a signal ends the tool while it
 	# waits, as it would any program.
 	need_strace
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	rm -f "$tmp/pipe"
 	mkfifo "$tmp/pipe" || skip "mkfifo failed"
 	exec 8<>"$tmp/pipe"
@@ -869,7 +870,7 @@ case_full_pipe_and_poll_fails() {
 	# (poll, ENOMEM): a look that cannot answer is no room, and a signal
 	# still ends the tool while its output does not drain.
 	need_strace
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	printf 'OLD\n' >"$rcfile"
 	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain" 2>/dev/null
 	room=$(grep -bo 'opened file' "$tmp/plain" | cut -d: -f1)

@@ -51,7 +51,7 @@ case_small_disk_room_enough() {
 	small_disk
 	seq 1 1000 >"$rcfile"
 	fill_disk
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	tool HOME="$home"
 	expect_one_entry
 }
@@ -123,12 +123,15 @@ case_ext2_sparse_old_file() {
 	tool HOME="$home"
 	expect_status 255
 	libc_text ENOSPC
-	expect_err_is "zorves: I couldn't write all of $rcfile ($libc); it holds the first 14 of your 20 entries now, sorry."
-	w=$(printf '%79s' '' | tr ' ' w)
-	for _ in $(seq 1 14); do
-		printf 'KeyToGrab(%s), WithModifier(%s), WithAction(%s)\n' "$w" "$w" "$w"
-	done >"$tmp/want14"
-	cmp -s "$tmp/want14" "$rcfile" || fail "rc file: $(tail -c 100 "$rcfile" | od -c | tail -3)"
+	# The first 4096 bytes have their blocks, the hole after them has
+	# none: the whole lines within those bytes stay.
+	kept=$((4096 / (${#big_line} + 1)))
+	if [ "$kept" -lt 1 ] || [ "$kept" -ge 20 ]; then
+		fail "$kept of 20 lines in 4096 bytes: the case needs another old file"
+	fi
+	expect_err_is "zorves: I couldn't write all of $rcfile ($libc); it holds the first $kept of your 20 entries now, sorry."
+	big_lines "$kept" >"$tmp/want"
+	cmp -s "$tmp/want" "$rcfile" || fail "rc file: $(tail -c 100 "$rcfile" | od -c | tail -3)"
 }
 
 case_ext2_immutable_file() {
@@ -151,7 +154,7 @@ case_ext2_warning_matches_open() {
 		skip "cannot mount a read-only tmpfs"
 	fi
 	trap 'umount "$tmp/ro"; for f in "$home"/*/.zorvesrc; do chattr -ai "$f" 2>/dev/null; done; umount "$home"; rm -rf "$tmp"' EXIT
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	user="setpriv --reuid=65534 --regid=65534 --clear-groups"
 	runs=0
 	tally=""
@@ -197,8 +200,8 @@ case_ext2_warning_matches_open() {
 		status=$?
 		[ "$shape" = fifo_read ] && exec 8<&-
 		runs=$((runs + 1))
-		if grep -q 'so your answers would be lost' "$tmp/err"; then
-			if [ "$status" -ne 255 ] || ! grep -q "Can't open menufile" "$tmp/err"; then
+		if warned; then
+			if [ "$status" -ne 255 ] || ! open_refused; then
 				fail "$row: warned, but the open went on: status $status: $(cat "$tmp/err")"
 			fi
 			tally="$tally warned"

@@ -87,7 +87,7 @@ case_both_streams_are_rcfile() {
 case_devices_are_no_conflict() {
 	# /dev/null as the rc file and as standard output is no conflict.
 	ln -s /dev/null "$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	env HOME="$home" "$bin" <"$tmp/in" >/dev/null 2>"$tmp/err"
 	status=$?
 	expect_status 0
@@ -105,7 +105,7 @@ case_small_disk_same_inode_elsewhere_is_no_conflict() {
 		skip "cannot mount a tmpfs here"
 	fi
 	trap 'umount "$home" "$tmp/other"; rm -rf "$tmp"' EXIT
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	for stream in out err; do
 		rm -f "$rcfile" "$tmp/other/stream"
 		printf 'OLD\n' >"$rcfile"
@@ -193,7 +193,7 @@ case_stdout_reader_leaves_meanwhile() {
 		if [ "$answers" = q ]; then
 			input 'q\n'
 		else
-			input 'Up Control NextWorkspace q\n'
+			input "$one_in"
 		fi
 		if [ "$at" = read ]; then
 			set -- -P "$tmp/in" -e inject=read,readv:signal=STOP:when=1
@@ -234,7 +234,7 @@ case_stderr_closed() {
 	# into the file.
 	need_strace
 	printf 'OLD\n' >"$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	strace_tool "$tmp/trace" -P "$rcfile" -e trace=write,pwrite64,writev,pwritev \
 		<"$tmp/in" >"$tmp/out" 2>&-
 	expect_status 0

@@ -26,26 +26,9 @@ cases="
 # shellcheck source=cli_common.sh
 . "$(dirname "$0")/cli_common.sh"
 
-# expect_one_message AT: a failed sweep run said so in one line.
-expect_one_message() {
-	if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
-		fail "$1: stderr: $(cat "$tmp/err")"
-	fi
-}
-
-# expect_left_as_it_was AT: the rc file is the old one ($tmp/old), or
-# none where there was none.
-expect_left_as_it_was() {
-	if [ -e "$tmp/old" ]; then
-		cmp -s "$tmp/old" "$rcfile" || fail "$1: not the old file"
-	else
-		[ ! -e "$rcfile" ] || fail "$1: a file was left"
-	fi
-}
-
 case_full_disk() {
 	ln -s /dev/full "$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	tool HOME="$home"
 	expect_status 255
 	# The open worked, so the success message stands; the failure follows.
@@ -57,7 +40,7 @@ no_reservation() {
 	# A file system (or kernel) that cannot reserve room is written in
 	# place, and the longer old file is still cut to the new lines.
 	seq 1 1000 >"$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced "$rcfile" "fallocate:error=$(echo "${case#no_reservation_}" | tr '[:lower:]' '[:upper:]')"
 	expect_one_entry
 }
@@ -72,7 +55,7 @@ case_no_reservation_enosys() {
 
 case_sync_fails() {
 	seq 1 1000 >"$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced "$rcfile" 'fsync:error=EIO'
 	expect_status 255
 	expect_out one_entry
@@ -81,7 +64,7 @@ case_sync_fails() {
 }
 
 case_sync_fails_new_file() {
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced "$rcfile" 'fsync:error=EIO'
 	expect_status 255
 	libc_text EIO
@@ -92,7 +75,7 @@ case_sync_fails_new_file() {
 case_directory_sync_fails() {
 	# A new file is whole only once its name is synced too; if the
 	# directory cannot be synced, the file goes again.
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced "$home" 'fsync:error=EIO'
 	expect_status 255
 	libc_text EIO
@@ -104,7 +87,7 @@ case_device_sync_fails() {
 	# A device reached through a link that cannot sync for a real fault
 	# (not by its nature) fails the run.
 	ln -s /dev/null "$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced /dev/null 'fsync:error=EIO'
 	expect_status 255
 	expect_out one_entry
@@ -144,7 +127,7 @@ case_newline_bound() {
 	# rest of the old file stays until the cut, as the manual says. Either
 	# way a run that is not killed writes the new lines.
 	need_strace
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	printf '%b' "$up" >"$tmp/new"
 	size=$(wc -c <"$tmp/new")
 	bound=$((1023 * 4096))
@@ -266,15 +249,8 @@ case_interrupted_calls() {
 			tally="$tally again"
 			continue
 		fi
-		[ "$status" -eq 255 ] || fail "interrupted $row: status $status"
-		[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "interrupted $row: $(cat "$tmp/err")"
-		case $(cat "$tmp/err") in
-		"zorves: "*"as it was"* | "zorves: "*"menufile"*) cp "$tmp/old" "$tmp/want" ;;
-		"zorves: I wrote your entries, but"*) cp "$tmp/new" "$tmp/want" ;;
-		*) fail "interrupted $row: $(cat "$tmp/err")" ;;
-		esac
-		cmp -s "$tmp/want" "$rcfile" || fail "interrupted $row: not the file the message tells of"
-		tally="$tally told"
+		expect_told_left "interrupted $row" old:old new:new
+		tally="$tally told_$state"
 	done
 	[ "$runs" -gt 0 ] || fail "no call was interrupted"
 	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
@@ -352,24 +328,9 @@ case_write_phase_sweep() {
 				tally="$tally new_after_look"
 				continue
 			fi
-			[ "$status" -eq 255 ] || fail "$at: status $status"
-			expect_one_message "$at"
-			case $(cat "$tmp/err") in
-			*"as it was"* | *"Can't open menufile"*)
-				expect_left_as_it_was "$at"
-				tally="$tally old"
-				;;
-			*"may be damaged"*)
-				cmp -s -n "$(wc -c <"$tmp/new")" "$tmp/new" "$rcfile" ||
-					fail "$at: the new lines are not all there"
-				tally="$tally damaged"
-				;;
-			*"I wrote your entries, but"*)
-				cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
-				tally="$tally unsure"
-				;;
-			*) fail "$at: $(cat "$tmp/err")" ;;
-			esac
+			# Damaged: at least all the new lines are there.
+			expect_told_left "$at" old:old more:new more:more new:new
+			tally="$tally $(told "$tmp/err")_$state"
 		done
 	done
 	[ "$runs" -eq "$calls" ] || fail "$runs faults for $calls calls"
@@ -506,19 +467,19 @@ case_after_whole_sweep() {
 					continue
 				fi
 				[ "$verdict" != :ok ] || fail "$at: failed, though nothing was lost: $(cat "$tmp/err")"
-				[ "$status" -eq 255 ] || fail "$at: status $status"
-				expect_one_message "$at"
-				case $(cat "$tmp/err") in
-				*"as it was"*)
-					expect_left_as_it_was "$at"
-					tally="$tally old"
-					;;
-				*"may be damaged"* | *"can't tell whether"* | *"was replaced by another"*)
-					[ "$old" = device ] || cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
-					tally="$tally told"
-					;;
-				*) fail "$at: $(cat "$tmp/err")" ;;
-				esac
+				if [ "$old" = device ]; then
+					# A device keeps no bytes to look at: the message says
+					# that the lines may not have arrived.
+					[ "$status" -eq 255 ] || fail "$at: status $status"
+					expect_one_message "$at"
+					[ "$(told)" = more ] || fail "$at: $(cat "$tmp/err")"
+					tally="$tally device"
+					continue
+				fi
+				# Once the lines are whole, whatever the message says the
+				# file holds, it holds exactly the old file or the new lines.
+				expect_told_left "$at" old:old more:new new:new replaced:new
+				tally="$tally $state"
 			done
 		done
 	done
@@ -600,8 +561,9 @@ case_fifo_slow_reader() {
 	fifo_reader "$tmp/got" 4096
 	expect_status 0
 	expect_no_err
-	[ "$(wc -c <"$tmp/got")" -eq 5580 ] || fail "the reader got $(wc -c <"$tmp/got") of 5580 bytes"
-	grep -q "^KeyToGrab(w*), WithModifier(w*), WithAction(w*)$" "$tmp/got" || fail "not the lines"
+	big_lines 20 >"$tmp/want"
+	cmp -s "$tmp/want" "$tmp/got" ||
+		fail "the reader got $(wc -c <"$tmp/got") of $(wc -c <"$tmp/want") bytes, or not the lines"
 }
 
 cli_main "$cases" "$@"
