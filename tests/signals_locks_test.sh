@@ -639,6 +639,13 @@ look_after_lock() {
 	}' "$tmp/clean"
 }
 
+# stamped_later FILE: a file changed now gets a later time stamp than
+# FILE's change time.
+stamped_later() {
+	: >"$tmp/stamp"
+	[ "$(stat -c %z "$tmp/stamp")" != "$(stat -c %z "$1")" ]
+}
+
 case_another_program_meanwhile() {
 	# Another program changes what the path names, or the file the run
 	# made, while the run is stopped at one of its calls (strace stops
@@ -710,7 +717,13 @@ case_another_program_meanwhile() {
 			pid=$(tool_pid)
 			case $row in
 			created) printf 'OTHER\n' >"$rcfile" ;;
-			chmodded) chmod 0600 "$rcfile" ;;
+			chmodded)
+				# The change must show in the file's time stamp, which the
+				# kernel takes from a clock that ticks in steps.
+				wait_until "the clock to pass the time the file was made" \
+					stamped_later "$rcfile"
+				chmod 0600 "$rcfile"
+				;;
 			moved_and_linked)
 				mv "$rcfile" "$home/dots/zorvesrc"
 				ln -s dots/zorvesrc "$rcfile"
