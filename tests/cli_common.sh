@@ -660,6 +660,34 @@ sweep_rows() {
 	[ -n "$rows" ] || fail "no call of the write phase in the clean trace: $(cat "$tmp/clean")"
 }
 
+# look_after_lock fd|name: the first look (a stat-family call) at the
+# open file (fd) or at what its path names (name) once the run holds the
+# lock, as "CALL:N" (N counting CALL on the rc file from the start), in a
+# clean run with the input and the streams where the case's own runs have
+# them (a look at each stream that is a regular file counts too). The rc
+# file is put back as the caller left it.
+look_after_lock() {
+	rm -f "$tmp/look_old"
+	[ -e "$rcfile" ] && cp "$rcfile" "$tmp/look_old"
+	strace_tool "$tmp/clean" -P "$rcfile" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	rm -f "$rcfile"
+	[ ! -e "$tmp/look_old" ] || mv "$tmp/look_old" "$rcfile"
+	awk -v by="$1" -v path="\"$rcfile\"" '
+	{ sub(/^[0-9]+ +/, "") }
+	/^[a-z0-9_]+\(/ {
+		name = $0
+		sub(/\(.*/, "", name)
+		++seen[name]
+		if (name == "flock")
+			locked = 1
+		else if (locked && name ~ /stat/ &&
+			(by == "fd" ? $0 ~ /^[a-z0-9_]+\([0-9]/ : index($0, path) > 0)) {
+			print name ":" seen[name]
+			exit
+		}
+	}' "$tmp/clean"
+}
+
 # fired ROW TRACE WHAT: the row's injection (WHAT, e.g. EIO) shows in TRACE.
 fired() {
 	grep -Eq "^([0-9]+ +)?${1%%:*}\(.*$3.*\(INJECTED\)" "$2"

@@ -615,30 +615,6 @@ case_made_then_written_by_another_run() {
 	expect_rcfile "$down"
 }
 
-# look_after_lock: the first look at the open file once the run holds its
-# lock, as "CALL:N" (N counting CALL on the rc file from the start), in a
-# clean run over no old file, with the streams where the case's runs have
-# them (a look at each that is a regular file counts too). $rcfile is
-# removed again.
-look_after_lock() {
-	rm -f "$rcfile"
-	strace_tool "$tmp/clean" -P "$rcfile" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
-	rm -f "$rcfile"
-	awk '
-	{ sub(/^[0-9]+ +/, "") }
-	/^[a-z0-9_]+\(/ {
-		name = $0
-		sub(/\(.*/, "", name)
-		++seen[name]
-		if (name == "flock")
-			locked = 1
-		else if (locked && name ~ /stat/ && $0 ~ /^[a-z0-9_]+\([0-9]/) {
-			print name ":" seen[name]
-			exit
-		}
-	}' "$tmp/clean"
-}
-
 # stamped_later FILE: a file changed now gets a later time stamp than
 # FILE's change time.
 stamped_later() {
@@ -683,7 +659,7 @@ case_another_program_meanwhile() {
 		chmodded) set -- -e inject=flock:signal=STOP:when=1 -e inject=writev:error=EIO:when=1 ;;
 		unreadable)
 			stop=no
-			look=$(look_after_lock)
+			look=$(look_after_lock fd)
 			[ -n "$look" ] || fail "$row: no look at the file after the lock in a clean run"
 			set -- -e "inject=${look%%:*}:error=EIO:when=${look#*:}" -e inject=writev:error=EIO:when=1
 			;;

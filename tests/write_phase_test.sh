@@ -13,6 +13,7 @@ cases="
 	directory_sync_fails
 	device_sync_fails
 	cut_back_fails
+	look_after_lock_fails
 	newline_bound
 	file_size_limit
 	interrupted_calls
@@ -117,6 +118,42 @@ case_cut_back_fails() {
 		expect_status 255
 		expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
 		cmp -s "$tmp/old" "$rcfile" || fail "$row: not the old file"
+	done
+}
+
+case_look_after_lock_fails() {
+	# Once the run holds the lock it looks at what the path names, to be
+	# sure that it locked that file. Each errno that look can give: a path
+	# that names nothing now (ENOENT; ENOTDIR, a directory on the way
+	# replaced by a file) has changed, and the run opens it again and
+	# writes; any other leaves the run unable to tell which file it holds,
+	# and it writes nothing. Over an old file and over none.
+	need_strace
+	input "$two_in"
+	printf '%b' "$two" >"$tmp/new"
+	for old in long none; do
+		rm -f "$rcfile" "$tmp/old"
+		[ "$old" = long ] && seq 1 100 >"$tmp/old"
+		[ ! -e "$tmp/old" ] || cp "$tmp/old" "$rcfile"
+		look=$(look_after_lock name)
+		[ -n "$look" ] || fail "$old: no look at the path after the lock in a clean run"
+		for spec in ENOENT:again ENOTDIR:again EACCES ELOOP ENOMEM EIO EOVERFLOW ENAMETOOLONG; do
+			err=${spec%%:*}
+			rm -f "$rcfile"
+			[ ! -e "$tmp/old" ] || cp "$tmp/old" "$rcfile"
+			strace_tool "$tmp/trace" -P "$rcfile" \
+				-e "inject=${look%%:*}:error=$err:when=${look#*:}" \
+				<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+			at="$old, $look $err"
+			grep -q '(INJECTED)' "$tmp/trace" || fail "$at: the look never failed"
+			if [ "$spec" = "$err" ]; then
+				expect_told_left "$at" old:old
+				continue
+			fi
+			[ "$status" -eq 0 ] || fail "$at: status $status: $(cat "$tmp/err")"
+			expect_no_err
+			cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
+		done
 	done
 }
 
