@@ -367,7 +367,7 @@ case_kept_changing() {
 	done
 	wait "$tracer"
 	status=$?
-	# The manual: the path is opened again three times at most.
+	# The path is opened and locked three times in all, no more.
 	[ "$((i - 1))" -eq 3 ] || fail "the tool took the lock $((i - 1)) times, not three"
 	expect_status 255
 	expect_err_is "zorves: $rcfile kept changing under me: another program replaced it each time I had it; I left it to that program, sorry."
@@ -642,10 +642,9 @@ case_another_program_meanwhile() {
 	#   moved away, and a plain file put in its place: the file the run
 	#   made cannot be found to be taken away, and the run must not say
 	#   that it left things as they were.
-	# - became_directory, link_directory_became_file: while the run waits
-	#   for the lock the path comes to name a directory, or a path through
-	#   a plain file: the run cannot open what the path names now, and
-	#   says so.
+	# - became_directory, link_directory_became_file: as the run takes the
+	#   lock, the path comes to name a directory, or a path through a plain
+	#   file: the run cannot open what the path names now, and says so.
 	need_strace
 	input "$one_in"
 	for row in created chmodded unreadable moved_and_linked directory_moved \
