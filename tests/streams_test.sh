@@ -184,6 +184,8 @@ case_stdout_reader_leaves_meanwhile() {
 	# With SIGPIPE ignored the run fails, says why, and the file is the
 	# old one; at its default SIGPIPE ends the tool, with no message.
 	need_strace
+	env --ignore-signal=PIPE --default-signal=PIPE true 2>/dev/null ||
+		skip "env(1) cannot set a signal's action"
 	printf 'OLD\n' >"$rcfile"
 	libc_text EPIPE
 	for row in q:read:IGN entry:read:IGN entry:open:IGN entry:open:DFL; do
