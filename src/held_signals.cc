@@ -42,11 +42,13 @@ struct KernelAction {
   SignalMask mask;
 };
 
-bool actionIsDefault(int sig) {
+Answer actionIsDefault(int sig) {
   KernelAction action = {};
   if (syscall(SYS_rt_sigaction, sig, nullptr, &action, sizeof(SignalMask)) != 0)
-    return false;
-  return (action.flags & SA_SIGINFO) == 0 && action.handler == SIG_DFL;
+    return Answer::kCantTell;
+  return (action.flags & SA_SIGINFO) == 0 && action.handler == SIG_DFL
+             ? Answer::kYes
+             : Answer::kNo;
 }
 
 bool setMask(int how, const SignalMask* mask, SignalMask* old) {
@@ -79,8 +81,15 @@ bool writableOrSignalled(int fd, SignalMask before) {
         [&] { return poll(&ready, 1, kLookEveryMilliseconds); });
     if (looked > 0)
       return true;
-    if (endingSignalPending(before))
-      return false;
+    // A look at the signals that fails is no signal: the wait goes on,
+    // and a signal that came takes effect once the hold ends.
+    switch (endingSignalPending(before)) {
+      case Answer::kYes:
+        return false;
+      case Answer::kNo:
+      case Answer::kCantTell:
+        break;
+    }
     // A look that failed says nothing of room: the write could wait for
     // ever with signals held. Look again after the pause poll would have
     // waited.
@@ -89,16 +98,26 @@ bool writableOrSignalled(int fd, SignalMask before) {
   }
 }
 
-bool endingSignalPending(SignalMask before) {
+Answer endingSignalPending(SignalMask before) {
   SignalMask pending = 0;
   if (syscall(SYS_rt_sigpending, &pending, sizeof pending) != 0)
-    return false;
+    return Answer::kCantTell;
   // Linux keeps a held signal pending even when its action is to ignore
   // it, so the action is looked at too.
+  Answer found = Answer::kNo;
   for (int sig = 1; sig <= kMaxSignal; ++sig) {
-    if ((pending & bit(sig)) != 0 && (before & bit(sig)) == 0 &&
-        defaultEnds(sig) && actionIsDefault(sig))
-      return true;
+    if ((pending & bit(sig)) == 0 || (before & bit(sig)) != 0 ||
+        !defaultEnds(sig))
+      continue;
+    switch (actionIsDefault(sig)) {
+      case Answer::kYes:
+        return Answer::kYes;
+      case Answer::kNo:
+        break;
+      case Answer::kCantTell:
+        found = Answer::kCantTell;
+        break;
+    }
   }
-  return false;
+  return found;
 }
