@@ -28,13 +28,6 @@ b_in="$down_in q\n"
 b_lines=$down
 other_lines='OTHER PROGRAM\n'
 
-# phase_rows TRACE: of own_calls, those after the last read of the
-# answers: the write phase, where a second writer can matter.
-phase_rows() {
-	last=$(own_calls "$1" | grep -n '^read:' | tail -n 1 | cut -d: -f1)
-	own_calls "$1" | tail -n "+$((${last:-0} + 1))"
-}
-
 # whose FILE: whose lines FILE holds, in a word: a (run A's), b (run B's),
 # other (the other program's), old (the old file), none, or cut
 # (anything else).
