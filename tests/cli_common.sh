@@ -19,7 +19,7 @@
 # as CI sets it, a skip is a failure instead. Cases that mount (named
 # small_disk_* or ext2_*) do it in a mount namespace of their own, so that
 # nothing stays mounted on the host even if the case is killed. python3,
-# where found, is $ZORVES_PYTHON.
+# where found, is $ZORVES_PYTHON (see need_python).
 #
 # The variables and helpers here serve the scripts that source it.
 # shellcheck shell=sh disable=SC2034
@@ -177,8 +177,17 @@ need_strace() {
 	strace -o /dev/null true 2>/dev/null || skip "strace cannot run here"
 }
 
+# python3: $ZORVES_PYTHON, as CMake sets it for the tests (empty where it
+# found none), or else the first python3 on PATH, as when a case is run by
+# hand. The python code of the cases imports waits.py from beside this.
+if [ -z "${ZORVES_PYTHON+set}" ]; then
+	ZORVES_PYTHON=$(command -v python3) || ZORVES_PYTHON=
+fi
+PYTHONPATH=$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}
+export PYTHONPATH
+
 need_python() {
-	[ -n "${ZORVES_PYTHON:-}" ] || skip "python3 is missing"
+	[ -n "$ZORVES_PYTHON" ] || skip "python3 is missing"
 }
 
 # strace_tool [--background] TRACE STRACE-ARGS...: runs the tool under
@@ -222,10 +231,16 @@ traced() {
 # as the case needs, and the case waits for a state it can see, never for
 # a time. The bound below only ends a case that would wait for ever.
 
+#
+# wait_bound is that one bound, in seconds, for every wait in the tests:
+# the python ones read it from here (waits.py). The timeouts that CTest
+# gives the tests are longer, so that a wait fails with its own message.
+wait_bound=120
+
 # poll_until COMMAND...: polls until COMMAND succeeds; false if it never
 # does within the bound.
 poll_until() {
-	for _ in $(seq 1 2400); do
+	for _ in $(seq 1 $((wait_bound * 20))); do
 		"$@" && return 0
 		sleep 0.05
 	done
@@ -236,7 +251,7 @@ poll_until() {
 wait_until() {
 	until_what=$1
 	shift
-	poll_until "$@" || fail "waited 120 s for $until_what"
+	poll_until "$@" || fail "waited $wait_bound s for $until_what"
 }
 
 holds() {
@@ -381,27 +396,22 @@ fifo_reader() {
 	rm -f "$rcfile"
 	mkfifo "$rcfile" || skip "mkfifo failed"
 	"$ZORVES_PYTHON" -c '
-import fcntl, os, select, struct, subprocess, sys, termios, time
+import fcntl, os, struct, subprocess, sys, termios, waits
 fifo, got, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
 r = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
 size = fcntl.fcntl(r, 1031, size)  # F_SETPIPE_SZ: a page at least
 tool = subprocess.Popen(sys.argv[4:])
 def waiting():
     return struct.unpack("i", fcntl.ioctl(r, termios.FIONREAD, b"\0" * 4))[0]
-while waiting() < size and tool.poll() is None:
-    time.sleep(0.01)
-data = b""
-while True:
-    select.select([r], [], [])
-    try:
-        chunk = os.read(r, 65536)
-    except BlockingIOError:
-        continue
-    if not chunk:
-        break
-    data += chunk
+try:
+    waits.until("the FIFO to fill or the tool to end",
+                lambda: waiting() >= size or tool.poll() is not None)
+    data = waits.read_to_end(r, "the FIFO")
+    status = waits.ended(tool, "the tool")
+except waits.WaitFailed as e:
+    tool.kill()
+    sys.exit("fifo_reader: %s" % e)
 open(got, "wb").write(data)
-status = tool.wait()
 sys.exit(128 - status if status < 0 else status)' \
 		"$rcfile" "$got" "$pipe_size" env HOME="$home" "$@" "$bin" \
 		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
@@ -433,13 +443,14 @@ small_disk() {
 }
 
 # ext2_disk: an ext2 file system of 2 MiB in 1 KiB blocks at $home, on a
-# loop device: a file system that cannot reserve room (no fallocate).
+# loop device: a file system that cannot reserve room (no fallocate). With
+# $ext2_inode_size 128, its time stamps are whole seconds.
 ext2_disk() {
 	[ -n "${ZORVES_PRIVATE_MOUNTS:-}" ] ||
 		fail "a case that mounts must be named small_disk_* or ext2_*"
 	command -v mkfs.ext2 >/dev/null || skip "mkfs.ext2 (e2fsprogs) is missing"
 	if ! truncate -s 2M "$tmp/ext2.img" ||
-		! mkfs.ext2 -q -F -m 0 -b 1024 "$tmp/ext2.img"; then
+		! mkfs.ext2 -q -F -m 0 -b 1024 ${ext2_inode_size:+-I "$ext2_inode_size"} "$tmp/ext2.img"; then
 		fail "mkfs.ext2"
 	fi
 	mount -o loop "$tmp/ext2.img" "$home" || skip "cannot mount a loop device here"
@@ -657,6 +668,34 @@ sweep_rows() {
 	rm -f "$rcfile"
 	[ ! -e "$tmp/sweep_old" ] || mv "$tmp/sweep_old" "$rcfile"
 	[ -n "$rows" ] || fail "no call of the write phase in the clean trace: $(cat "$tmp/clean")"
+}
+
+# look_after_lock fd|name: the first look (a stat-family call) at the
+# open file (fd) or at what its path names (name) once the run holds the
+# lock, as "CALL:N" (N counting CALL on the rc file from the start), in a
+# clean run with the input and the streams where the case's own runs have
+# them (a look at each stream that is a regular file counts too). The rc
+# file is put back as the caller left it.
+look_after_lock() {
+	rm -f "$tmp/look_old"
+	[ -e "$rcfile" ] && cp "$rcfile" "$tmp/look_old"
+	strace_tool "$tmp/clean" -P "$rcfile" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	rm -f "$rcfile"
+	[ ! -e "$tmp/look_old" ] || mv "$tmp/look_old" "$rcfile"
+	awk -v by="$1" -v path="\"$rcfile\"" '
+	{ sub(/^[0-9]+ +/, "") }
+	/^[a-z0-9_]+\(/ {
+		name = $0
+		sub(/\(.*/, "", name)
+		++seen[name]
+		if (name == "flock")
+			locked = 1
+		else if (locked && name ~ /stat/ &&
+			(by == "fd" ? $0 ~ /^[a-z0-9_]+\([0-9]/ : index($0, path) > 0)) {
+			print name ":" seen[name]
+			exit
+		}
+	}' "$tmp/clean"
 }
 
 # fired ROW TRACE WHAT: the row's injection (WHAT, e.g. EIO) shows in TRACE.

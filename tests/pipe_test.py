@@ -10,12 +10,13 @@ for input must wait, not spin. Needs nothing but Python's standard library.
 
 import os
 import resource
-import select
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+import waits
 
 
 
@@ -57,19 +58,11 @@ class Tool:
         self.output = b""
         self.seen = 0
 
-    def expect(self, text, timeout=10):
+    def expect(self, text):
         """Waits until |text| comes after what was expected before."""
-        deadline = time.monotonic() + timeout
-        while self.output.find(text, self.seen) < 0:
-            left = deadline - time.monotonic()
-            ready, _, _ = select.select([self.proc.stdout], [], [], max(left, 0))
-            if not ready:
-                raise AssertionError("no %r within %ds; got %r"
-                                     % (text, timeout, self.output[-200:]))
-            chunk = os.read(self.proc.stdout.fileno(), 4096)
-            if not chunk:
-                raise AssertionError("output ended before %r" % text)
-            self.output += chunk
+        self.output = waits.read_until(
+            self.proc.stdout.fileno(), repr(text),
+            lambda seen: seen.find(text, self.seen) >= 0, self.output)
         self.seen = self.output.find(text, self.seen) + len(text)
 
     def send(self, line):
@@ -83,7 +76,7 @@ def test_prompts_reach_a_pipe(binary, home, prompts):
         tool.expect(prompt)
         tool.send(answer)
     tool.expect(b"g'bye.\nopened file ->")
-    status = tool.proc.wait(timeout=10)
+    status = waits.ended(tool.proc, "the tool")
     if status != 0:
         raise AssertionError("exit status %d" % status)
 
@@ -102,7 +95,7 @@ def test_reader_leaves_before_the_file_changes(binary, home, prompts):
     tool.expect(prompts[0])
     tool.proc.stdout.close()
     tool.send(b"q")
-    status = tool.proc.wait(timeout=10)
+    status = waits.ended(tool.proc, "the tool")
     err = tool.proc.stderr.read()
     if status != -signal.SIGPIPE:
         raise AssertionError("exit status %d, not death by SIGPIPE; %r"
@@ -117,15 +110,12 @@ def test_reader_leaves_before_the_file_changes(binary, home, prompts):
 PAUSE = 1.5
 
 
-def wait_in_poll(pid, timeout=30):
+def wait_in_poll(pid):
     """Returns once process pid waits in poll(2)."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    def in_poll():
         with open("/proc/%d/wchan" % pid) as f:
-            if "poll" in f.read():
-                return
-        time.sleep(0.01)
-    raise AssertionError("the tool never waited in poll")
+            return "poll" in f.read()
+    waits.until("the tool to wait in poll", in_poll)
 
 
 def test_waiting_uses_no_cpu(binary, home, prompts):
@@ -147,7 +137,7 @@ def test_waiting_uses_no_cpu(binary, home, prompts):
     time.sleep(PAUSE)
     proc.stdin.write(entry[-1:] + b"\nq\n")
     proc.stdin.close()
-    status = proc.wait(timeout=10)
+    status = waits.ended(proc, "the tool")
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     if status != 0:
