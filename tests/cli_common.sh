@@ -14,6 +14,14 @@
 # fits), standard error, the exit status and the bytes of ~/.zorvesrc.
 # The transcripts name the rcfile as @HOME@/.zorvesrc.
 #
+# The cases change with the tool: what a round asks comes from the table
+# of questions (questions.txt), through answers, keygrab_line and the
+# usual inputs and lines ($one_in and $up, $two_in and $two); sizes are
+# worked out from those lines; what a failed run left is told by the
+# file's bytes and the exit status (left_state, expect_told_left), and a
+# message's words are read in one place only (told, warned,
+# open_refused).
+#
 # A case that needs what this machine lacks (strace, python3, root for a
 # small file system) is skipped with status 77; with ZORVES_TEST_STRICT=1,
 # as CI sets it, a skip is a failure instead. Cases that mount (named
@@ -739,11 +747,12 @@ left_state() {
 # messages by their words (dialogue_text.cc says them).
 
 # told [ERR]: what the one message on ERR ($tmp/err) says the rc file
-# holds, in left_state's words (more: it may be damaged; replaced:
-# another program's file took its name), or nothing.
+# holds, in left_state's words (old: as it was, or nothing written; more:
+# it may be damaged; replaced: another program's file took its name), or
+# nothing.
 told() {
 	case $(cat "${1:-$tmp/err}") in
-	*"as it was, sorry." | *"Can't open menufile ("*) echo old ;;
+	*"as it was, sorry." | *"; I wrote nothing, sorry." | *"Can't open menufile ("*) echo old ;;
 	*"it may be damaged now, sorry.") echo more ;;
 	*"I wrote your entries, but I can't tell whether"*) echo new ;;
 	*"was replaced by another program while I wrote it"*) echo replaced ;;
