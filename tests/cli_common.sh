@@ -443,13 +443,14 @@ small_disk() {
 }
 
 # ext2_disk: an ext2 file system of 2 MiB in 1 KiB blocks at $home, on a
-# loop device: a file system that cannot reserve room (no fallocate).
+# loop device: a file system that cannot reserve room (no fallocate). With
+# $ext2_inode_size 128, its time stamps are whole seconds.
 ext2_disk() {
 	[ -n "${ZORVES_PRIVATE_MOUNTS:-}" ] ||
 		fail "a case that mounts must be named small_disk_* or ext2_*"
 	command -v mkfs.ext2 >/dev/null || skip "mkfs.ext2 (e2fsprogs) is missing"
 	if ! truncate -s 2M "$tmp/ext2.img" ||
-		! mkfs.ext2 -q -F -m 0 -b 1024 "$tmp/ext2.img"; then
+		! mkfs.ext2 -q -F -m 0 -b 1024 ${ext2_inode_size:+-I "$ext2_inode_size"} "$tmp/ext2.img"; then
 		fail "mkfs.ext2"
 	fi
 	mount -o loop "$tmp/ext2.img" "$home" || skip "cannot mount a loop device here"
@@ -667,6 +668,34 @@ sweep_rows() {
 	rm -f "$rcfile"
 	[ ! -e "$tmp/sweep_old" ] || mv "$tmp/sweep_old" "$rcfile"
 	[ -n "$rows" ] || fail "no call of the write phase in the clean trace: $(cat "$tmp/clean")"
+}
+
+# look_after_lock fd|name: the first look (a stat-family call) at the
+# open file (fd) or at what its path names (name) once the run holds the
+# lock, as "CALL:N" (N counting CALL on the rc file from the start), in a
+# clean run with the input and the streams where the case's own runs have
+# them (a look at each stream that is a regular file counts too). The rc
+# file is put back as the caller left it.
+look_after_lock() {
+	rm -f "$tmp/look_old"
+	[ -e "$rcfile" ] && cp "$rcfile" "$tmp/look_old"
+	strace_tool "$tmp/clean" -P "$rcfile" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	rm -f "$rcfile"
+	[ ! -e "$tmp/look_old" ] || mv "$tmp/look_old" "$rcfile"
+	awk -v by="$1" -v path="\"$rcfile\"" '
+	{ sub(/^[0-9]+ +/, "") }
+	/^[a-z0-9_]+\(/ {
+		name = $0
+		sub(/\(.*/, "", name)
+		++seen[name]
+		if (name == "flock")
+			locked = 1
+		else if (locked && name ~ /stat/ &&
+			(by == "fd" ? $0 ~ /^[a-z0-9_]+\([0-9]/ : index($0, path) > 0)) {
+			print name ":" seen[name]
+			exit
+		}
+	}' "$tmp/clean"
 }
 
 # fired ROW TRACE WHAT: the row's injection (WHAT, e.g. EIO) shows in TRACE.

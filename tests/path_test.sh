@@ -128,14 +128,24 @@ case_fifo_at_path() {
 
 case_dangling_link() {
 	# A link to a file that does not exist yet, as a dotfile manager
-	# leaves it: the file it names is made, and the link stays.
-	mkdir "$home/dots"
-	ln -s dots/zorvesrc "$rcfile"
+	# leaves it: the file it names is made, and the link stays. A relative
+	# target is taken from the link's directory, as the kernel takes it,
+	# however it begins, never from the directory the tool runs in (which
+	# has a dots/ of its own here).
+	mkdir "$home/dots" "$tmp/cwd" "$tmp/cwd/dots" "$tmp/cwd/home"
 	input "$one_in"
-	tool HOME="$home"
-	expect_one_entry
-	[ -L "$rcfile" ] || fail "the link is gone"
-	[ -f "$home/dots/zorvesrc" ] || fail "the link was not followed"
+	for target in dots/zorvesrc ./dots/zorvesrc ../home/dots/zorvesrc "$home/dots/zorvesrc"; do
+		rm -f "$rcfile" "$home/dots/zorvesrc"
+		ln -s "$target" "$rcfile"
+		(cd "$tmp/cwd" && exec env HOME="$home" "$bin") <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		status=$?
+		[ "$status" -eq 0 ] || fail "$target: status $status: $(cat "$tmp/err")"
+		expect_out one_entry
+		expect_no_err
+		[ -L "$rcfile" ] || fail "$target: the link is gone"
+		printf '%b' "$up" | cmp -s - "$home/dots/zorvesrc" || fail "$target: the link was not followed"
+		[ -z "$(find "$tmp/cwd" -type f)" ] || fail "$target: made in the working directory"
+	done
 }
 
 case_link_chains() {

@@ -20,6 +20,8 @@ cases="
 	every_signal_sweep
 	fifo_reader_never_reads
 	made_then_written_by_another_run
+	another_program_meanwhile
+	ext2_made_file_written_in_same_step
 	success_line_into_full_pipe
 	error_line_into_full_pipe
 	full_pipe_and_poll_fails
@@ -345,7 +347,7 @@ stops_or_ends() {
 
 case_kept_changing() {
 	# Each time the run is about to lock the file, the path is made to name
-	# another file: it gives up after a few tries and leaves the file to
+	# another file: it gives up after three tries and leaves the file to
 	# whoever writes it. strace stops the tool on entry to each lock call;
 	# the case renames a new file over the path and lets it go on.
 	need_strace
@@ -365,7 +367,8 @@ case_kept_changing() {
 	done
 	wait "$tracer"
 	status=$?
-	[ "$i" -gt 2 ] || fail "the tool tried the lock only $((i - 1)) times"
+	# The path is opened and locked three times in all, no more.
+	[ "$((i - 1))" -eq 3 ] || fail "the tool took the lock $((i - 1)) times, not three"
 	expect_status 255
 	expect_err_is "zorves: $rcfile kept changing under me: another program replaced it each time I had it; I left it to that program, sorry."
 	grep -q '^EDIT [0-9]*$' "$rcfile" || fail "rc file: $(cat "$rcfile")"
@@ -610,6 +613,180 @@ case_made_then_written_by_another_run() {
 	[ "$(cat "$tmp/err1")" = "zorves: I couldn't write $rcfile (File too large); I left it as it was, sorry." ] ||
 		fail "first run: $(cat "$tmp/err1")"
 	expect_rcfile "$down"
+}
+
+# stamped_later FILE: a file changed now gets a later time stamp than
+# FILE's change time.
+stamped_later() {
+	: >"$tmp/stamp"
+	[ "$(stat -c %z "$tmp/stamp")" != "$(stat -c %z "$1")" ]
+}
+
+case_another_program_meanwhile() {
+	# Another program changes what the path names, or the file the run
+	# made, while the run is stopped at one of its calls (strace stops
+	# it there); and the run then goes on, or its write fails. The run
+	# takes away only a file it made that is still as it made it: a file
+	# another program made, changed or took over is left to it, and one
+	# that the run cannot vouch for (its look at the file fails) too.
+	# (strace's signal comes as the call returns: the run stops after the
+	# call, before the next.)
+	# - created: the file is made between the run's open, which found none,
+	#   and its create: the run writes that file.
+	# - chmodded: the file the run made gets another mode as the run takes
+	#   the lock, before it looks at the file again.
+	# - unreadable: the look at the file once locked fails.
+	# - moved_and_linked: the file the run made is moved, and a link to it
+	#   put at the path, as a dotfile manager does.
+	# - directory_moved: the directory of the file made through a link is
+	#   moved away, and a plain file put in its place: the file the run
+	#   made cannot be found to be taken away, and the run must not say
+	#   that it left things as they were.
+	# - became_directory, link_directory_became_file: as the run takes the
+	#   lock, the path comes to name a directory, or a path through a plain
+	#   file: the run cannot open what the path names now, and says so.
+	need_strace
+	input "$one_in"
+	for row in created chmodded unreadable moved_and_linked directory_moved \
+		became_directory link_directory_became_file; do
+		rm -rf "$home"
+		mkdir "$home"
+		watch=$rcfile
+		stop=yes
+		case $row in
+		created) set -- -e inject=open,openat:signal=STOP:when=1 ;;
+		chmodded) set -- -e inject=flock:signal=STOP:when=1 -e inject=writev:error=EIO:when=1 ;;
+		unreadable)
+			stop=no
+			look=$(look_after_lock fd)
+			[ -n "$look" ] || fail "$row: no look at the file after the lock in a clean run"
+			set -- -e "inject=${look%%:*}:error=EIO:when=${look#*:}" -e inject=writev:error=EIO:when=1
+			;;
+		moved_and_linked)
+			mkdir "$home/dots"
+			set -- -e inject=writev:error=EIO:signal=STOP:when=1
+			;;
+		directory_moved)
+			mkdir "$home/dots"
+			ln -s dots/zorvesrc "$rcfile"
+			watch=$home/dots/zorvesrc
+			set -- -e inject=writev:error=EIO:signal=STOP:when=1
+			;;
+		became_directory)
+			printf 'OLD\n' >"$rcfile"
+			set -- -e inject=flock:signal=STOP:when=1
+			;;
+		link_directory_became_file)
+			mkdir "$home/dots"
+			printf 'OLD\n' >"$home/dots/zorvesrc"
+			ln -s dots/zorvesrc "$rcfile"
+			watch=$home/dots/zorvesrc
+			set -- -e inject=flock:signal=STOP:when=1
+			;;
+		esac
+		rm -f "$tmp/trace"
+		if [ "$stop" = yes ]; then
+			strace_tool --background "$tmp/trace" -P "$watch" "$@" \
+				<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+			wait_traced_stop "$tmp/trace"
+			pid=$(tool_pid)
+			case $row in
+			created) printf 'OTHER\n' >"$rcfile" ;;
+			chmodded)
+				# The change must show in the file's time stamp, which the
+				# kernel takes from a clock that ticks in steps.
+				wait_until "the clock to pass the time the file was made" \
+					stamped_later "$rcfile"
+				chmod 0600 "$rcfile"
+				;;
+			moved_and_linked)
+				mv "$rcfile" "$home/dots/zorvesrc"
+				ln -s dots/zorvesrc "$rcfile"
+				;;
+			directory_moved | link_directory_became_file)
+				mv "$home/dots" "$home/dots.old"
+				: >"$home/dots"
+				;;
+			became_directory)
+				rm "$rcfile"
+				mkdir "$rcfile"
+				;;
+			esac
+			kill -CONT "$pid"
+			wait "$tracer"
+			status=$?
+		else
+			strace_tool "$tmp/trace" -P "$watch" "$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		fi
+		if [ "$row" = created ]; then
+			[ "$status" -eq 0 ] || fail "$row: status $status: $(cat "$tmp/err")"
+			expect_no_err
+			expect_rcfile "$up"
+			continue
+		fi
+		[ "$status" -eq 255 ] || fail "$row: status $status: $(cat "$tmp/err")"
+		expect_err "$rcfile"
+		case $row in
+		chmodded)
+			[ -f "$rcfile" ] || fail "$row: the changed file was taken away"
+			[ ! -s "$rcfile" ] || fail "$row: the run wrote into a file it left"
+			[ "$(stat -c %a "$rcfile")" = 600 ] || fail "$row: mode $(stat -c %a "$rcfile")"
+			;;
+		unreadable) [ -f "$rcfile" ] || fail "$row: a file the run cannot vouch for was taken away" ;;
+		moved_and_linked)
+			[ -L "$rcfile" ] || fail "$row: the other program's link was taken away"
+			[ -f "$home/dots/zorvesrc" ] || fail "$row: the moved file was taken away"
+			;;
+		directory_moved)
+			[ "$(told)" != old ] ||
+				fail "$row: said it left the file, though the file it made is still in dots.old: $(cat "$tmp/err")"
+			;;
+		became_directory | link_directory_became_file)
+			expect_err_is "zorves: Can't open menufile ($rcfile) for writing. Can't really do a whole lot here, gorbley."
+			if [ "$row" = became_directory ]; then
+				[ -d "$rcfile" ] || fail "$row: the directory is gone"
+			else
+				[ "$(cat "$home/dots.old/zorvesrc")" = OLD ] || fail "$row: the old file changed"
+			fi
+			;;
+		esac
+	done
+}
+
+# written_in_same_step: one try of ext2_made_file_written_in_same_step;
+# false when the other program's byte came in a later second than the
+# file was made, which the time stamps would show.
+written_in_same_step() {
+	rm -f "$rcfile" "$tmp/trace"
+	strace_tool --background "$tmp/trace" -P "$rcfile" -e inject=flock:signal=STOP:when=1 \
+		-e inject=writev:error=EIO:when=1 <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_traced_stop "$tmp/trace"
+	pid=$(tool_pid)
+	made=$(stat -c '%y %z' "$rcfile")
+	printf x >>"$rcfile"
+	now=$(stat -c '%y %z' "$rcfile")
+	kill -CONT "$pid"
+	wait "$tracer"
+	status=$?
+	[ "$now" = "$made" ]
+}
+
+case_ext2_made_file_written_in_same_step() {
+	# Time stamps in steps of a second (ext2 with 128-byte inodes): the
+	# run makes the file, and another program writes a byte into it in
+	# the same second, as the run takes the lock; then the run's write
+	# fails. Only the size shows that the file is no longer as the run
+	# made it: it is the other program's, and stays. (A try whose byte
+	# came in the next second shows in the time stamps, and is made
+	# again.)
+	need_strace
+	ext2_inode_size=128
+	ext2_disk
+	input "$one_in"
+	poll_until written_in_same_step || fail "never wrote in the second the file was made"
+	[ "$status" -eq 255 ] || fail "status $status: $(cat "$tmp/err")"
+	expect_err "$rcfile"
+	[ "$(cat "$rcfile" 2>&1)" = x ] || fail "the other program's file: $(cat "$rcfile" 2>&1)"
 }
 
 case_success_line_into_full_pipe() {

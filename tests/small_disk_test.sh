@@ -160,7 +160,7 @@ case_ext2_warning_matches_open() {
 	tally=""
 	for row in file:root file:user dir:root socket:root fifo_read:root \
 		link_file:root link_missing:root link_missing_dir:root link_chain:root \
-		link_loop:root link_into_ro:root link_into_noperm:user \
+		link_loop:root link_into_ro:root link_into_noperm:user link_through_file:root \
 		link_from_ro_home:user append_only:root append_only:user \
 		immutable:root mode_0444:user mode_0444:root home_0555:user \
 		home_0311:user ro_home:root; do
@@ -183,6 +183,7 @@ case_ext2_warning_matches_open() {
 		link_loop) ln -s loop "$f"; ln -s .zorvesrc "$h/loop" ;;
 		link_into_ro) ln -s "$tmp/ro/real" "$f" ;;
 		link_into_noperm) mkdir -m 0555 "$h/locked"; ln -s locked/real "$f" ;;
+		link_through_file) : >"$h/plain"; chmod 0755 "$h/plain"; ln -s plain/real "$f" ;;
 		link_from_ro_home) ln -s "$h/w/real" "$f"; mkdir -m 0777 "$h/w"; chmod 0555 "$h" ;;
 		append_only) printf 'OLD\n' >"$f"; chmod 0666 "$f"
 			chattr +a "$f" || skip "chattr cannot set the append-only flag" ;;
