@@ -24,6 +24,7 @@ cases="
 	error_line_into_full_pipe
 	full_pipe_and_poll_fails
 	lock_wait_sleeps
+	room_wait_sleeps
 "
 
 # shellcheck source=cli_common.sh
@@ -634,7 +635,7 @@ case_success_line_into_full_pipe() {
 		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/pipe" 2>"$tmp/err" &
 		pid=$!
 		# Its input is a file, so once it sleeps it waits for its output.
-		# (Seen once is enough: it wakes now and then to look for signals.)
+		# (It sleeps until room or a signal comes.)
 		wait_until "$sig: the tool to wait to write" is_sleeping "$pid"
 		kill -s "$sig" "$pid"
 		if ! poll_until gone "$pid"; then
@@ -802,6 +803,63 @@ case_lock_wait_sleeps() {
 		*) want='= 1 (' ;;
 		esac
 		echo "$waited" | grep -qF -- "$want" || fail "$row: $waited"
+	done
+}
+
+case_room_wait_sleeps() {
+	# Standard output (the "opened file" line) or standard error (a
+	# failed sync's message) is a pipe whose reader has stopped reading,
+	# while signals are held: the run sleeps in one call until the reader
+	# takes what the pipe holds, and then says all it had to, byte for
+	# byte. stream:the call that fails (or -):status
+	need_strace
+	input 'Up Control NextWorkspace q\n'
+	for row in out:-:0 err:fsync:255; do
+		IFS=: read -r stream failing want <<-EOF
+			$row
+		EOF
+		set --
+		[ "$failing" = - ] || set -- -e inject="$failing":error=EIO
+		rm -f "$rcfile"
+		strace_tool /dev/null "$@" <"$tmp/in" >"$tmp/plain_out" 2>"$tmp/plain_err"
+		if [ "$stream" = out ]; then
+			room=$(grep -bo 'opened file' "$tmp/plain_out" | cut -d: -f1)
+			[ -n "$room" ] || fail "no opened line in a plain run"
+			short=$((room + 1))
+		else
+			short=0
+		fi
+		rm -f "$rcfile" "$tmp/pipe"
+		mkfifo "$tmp/pipe" || skip "mkfifo failed"
+		exec 8<>"$tmp/pipe"
+		head -c "$((65536 - short))" /dev/zero >&8
+		if [ "$stream" = out ]; then
+			strace_tool --background "$tmp/trace" "$@" \
+				<"$tmp/in" >"$tmp/pipe" 2>"$tmp/err"
+		else
+			strace_tool --background "$tmp/trace" "$@" \
+				<"$tmp/in" >"$tmp/out" 2>"$tmp/pipe"
+		fi
+		pid=$(tool_pid)
+		wait_until "std$stream: the tool to wait for room" sleeps_in_poll "$pid"
+		cat "$tmp/pipe" >"$tmp/drained" 8<&- &
+		reader=$!
+		exec 8<&-
+		wait "$tracer"
+		status=$?
+		wait "$reader"
+		[ "$status" -eq "$want" ] || fail "std$stream: status $status"
+		tail -c "+$((65536 - short + 1))" "$tmp/drained" >"$tmp/got"
+		cmp -s "$tmp/plain_$stream" "$tmp/got" ||
+			fail "std$stream: not what a plain run says: $(diff "$tmp/plain_$stream" "$tmp/got" | head -5)"
+		waited=$(waiting_calls "$tmp/trace")
+		if [ -z "$waited" ] || [ "$(echo "$waited" | wc -l)" -ne 1 ]; then
+			fail "std$stream: not one call that waits: $waited"
+		fi
+		fd=1
+		[ "$stream" = out ] || fd=2
+		echo "$waited" | grep -qF -- "= 1 ([{fd=$fd, revents=POLLOUT}])" ||
+			fail "std$stream: $waited"
 	done
 }
 
