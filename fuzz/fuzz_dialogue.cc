@@ -67,11 +67,17 @@ void cleanUp() {
 
 bool setUp() {
   const char* tmp = getenv("TMPDIR");
-  snprintf(gDir, sizeof gDir, "%s/zorves-fuzz.XXXXXX",
-           tmp != nullptr ? tmp : "/tmp");
+  // A TMPDIR too long for the buffers is refused, not cut to another
+  // folder.
+  int dir = snprintf(gDir, sizeof gDir, "%s/zorves-fuzz.XXXXXX",
+                     tmp != nullptr ? tmp : "/tmp");
+  if (dir < 0 || static_cast<size_t>(dir) >= sizeof gDir)
+    fail("TMPDIR is too long");
   if (mkdtemp(gDir) == nullptr)
     fail("mkdtemp");
-  snprintf(gPath, sizeof gPath, "%s/.zorvesrc", gDir);
+  int path = snprintf(gPath, sizeof gPath, "%s/.zorvesrc", gDir);
+  if (path < 0 || static_cast<size_t>(path) >= sizeof gPath)
+    fail("TMPDIR is too long");
   atexit(cleanUp);
   return true;
 }

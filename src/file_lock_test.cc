@@ -51,6 +51,7 @@ TEST_F(FileLock, ASignalThatWouldEndTheToolStopsTheWait) {
   InPlaceFile file;
   ASSERT_TRUE(openInPlace(path_.c_str(), &file));
   ASSERT_EQ(flock(holder_, LOCK_EX), 0);
+  SignalStart usr2Start(SIGUSR2, SignalStart::kDefault);
   SignalMask before;
   ASSERT_TRUE(holdSignals(&before));
   raise(SIGUSR2);

@@ -5,9 +5,9 @@
 
 #include "blocking_streams.h"
 #include "dialogue.h"
+#include "dialogue_text.h"
 #include "exit_status.h"
 #include "rcfile_path.h"
-#include "report.h"
 
 int main() {
   blockingStandardStreams();
@@ -16,15 +16,10 @@ int main() {
     case RcfilePathResult::kOk:
       break;
     case RcfilePathResult::kNoHome:
-      reportError(stderr,
-                  "HOME is unset or empty, so I can't tell where your "
-                  ".zorvesrc goes.");
+      reportNoHome(stderr);
       exit(kResultFailed);
     case RcfilePathResult::kTooLong:
-      reportError(stderr,
-                  "your home path is too long for me; I can take %zu "
-                  "bytes at most.",
-                  kMaxHomeLength);
+      reportHomeTooLong(stderr, kMaxHomeLength);
       exit(kResultFailed);
   }
   exit(setKeygrabs());

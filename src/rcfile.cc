@@ -5,15 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "dialogue_text.h"
 #include "exit_status.h"
 #include "file_calls.h"
 #include "file_lock.h"
 #include "held_signals.h"
 #include "open_in_place.h"
 #include "overwrite.h"
-#include "report.h"
 #include "write_outcome.h"
 
 namespace {
@@ -182,9 +181,7 @@ int writeRcfile(const char* path, const char* text, size_t size,
   // changes, one that would end the tool ends the run with the old file.
   Hold hold = {0, true};
   if (!holdSignals(&hold.before)) {
-    reportError(err,
-                "I couldn't hold off signals (%s); I left %s as it was, sorry.",
-                strerror(errno), path);
+    reportSignalsNotHeld(err, path, errno);
     return kResultFailed;
   }
   Outcome outcome = writeHeld(path, whole, opened, &hold);

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "report.h"
+#include "dialogue_text.h"
 
 bool isRcfile(const char* path, FILE* stream) {
   // A stream of the program's own (no descriptor) is never the file.
@@ -22,8 +22,6 @@ bool streamsApartFromFile(FILE* out, FILE* err, const char* path) {
     return true;
   FILE* told = errIsFile ? (outIsFile ? nullptr : out) : err;
   if (told != nullptr)
-    reportError(told,
-                "my %s goes to %s, the very file I write; send it elsewhere.",
-                outIsFile ? "standard output" : "standard error", path);
+    reportOwnStreamIsFile(told, outIsFile, path);
   return false;
 }

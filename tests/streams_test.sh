@@ -11,10 +11,12 @@ cases="
 	stdout_reaches_rcfile_through_link
 	both_streams_are_rcfile
 	devices_are_no_conflict
+	small_disk_same_inode_elsewhere_is_no_conflict
 	stdout_full
 	stdout_closed
 	stdout_broken_pipe
 	stdout_reader_left
+	stdout_reader_leaves_meanwhile
 	stderr_closed
 	nonblocking_pipe_fills_up
 "
@@ -86,11 +88,42 @@ case_both_streams_are_rcfile() {
 case_devices_are_no_conflict() {
 	# /dev/null as the rc file and as standard output is no conflict.
 	ln -s /dev/null "$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	env HOME="$home" "$bin" <"$tmp/in" >/dev/null 2>"$tmp/err"
 	status=$?
 	expect_status 0
 	expect_no_err
+}
+
+case_small_disk_same_inode_elsewhere_is_no_conflict() {
+	# A stream that goes to a file on another file system, which has the
+	# same inode number as the rc file, is not the rc file: a file is told
+	# by its device and its inode together.
+	mkdir "$tmp/other"
+	mount -t tmpfs -o size=64k zorves-home "$home" || skip "cannot mount a tmpfs here"
+	if ! mount -t tmpfs -o size=64k zorves-other "$tmp/other"; then
+		umount "$home"
+		skip "cannot mount a tmpfs here"
+	fi
+	trap 'umount "$home" "$tmp/other"; rm -rf "$tmp"' EXIT
+	input "$one_in"
+	for stream in out err; do
+		rm -f "$rcfile" "$tmp/other/stream"
+		printf 'OLD\n' >"$rcfile"
+		: >"$tmp/other/stream"
+		[ "$(stat -c %i "$rcfile")" = "$(stat -c %i "$tmp/other/stream")" ] ||
+			skip "the two tmpfs gave their files different inode numbers"
+		if [ "$stream" = out ]; then
+			env HOME="$home" "$bin" <"$tmp/in" >"$tmp/other/stream" 2>"$tmp/err"
+		else
+			env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/other/stream"
+		fi
+		status=$?
+		[ "$status" -eq 0 ] || fail "std$stream: status $status: $(cat "$tmp/err" "$tmp/other/stream")"
+		expect_rcfile "$up"
+	done
+	expect_no_err
+	[ ! -s "$tmp/other/stream" ] || fail "stderr: $(cat "$tmp/other/stream")"
 }
 
 stdout_fails() {
@@ -143,13 +176,68 @@ case_stdout_reader_left() {
 	expect_rcfile 'OLD\n'
 }
 
+case_stdout_reader_leaves_meanwhile() {
+	# Standard output is a pipe whose reader leaves while the run goes on
+	# (strace stops the tool after a call, the reader goes, and the tool
+	# goes on): after the first read of the answers, with nothing to
+	# record (the quit message is lost) or with a round (its next prompt
+	# is); or once the rc file is open, before the line that says so.
+	# With SIGPIPE ignored the run fails, says why, and the file is the
+	# old one; at its default SIGPIPE ends the tool, with no message.
+	need_strace
+	env --ignore-signal=PIPE --default-signal=PIPE true 2>/dev/null ||
+		skip "env(1) cannot set a signal's action"
+	printf 'OLD\n' >"$rcfile"
+	libc_text EPIPE
+	for row in q:read:IGN entry:read:IGN entry:open:IGN entry:open:DFL; do
+		IFS=: read -r answers at action <<-EOF
+			$row
+		EOF
+		if [ "$answers" = q ]; then
+			input 'q\n'
+		else
+			input "$one_in"
+		fi
+		if [ "$at" = read ]; then
+			set -- -P "$tmp/in" -e inject=read,readv:signal=STOP:when=1
+		else
+			set -- -P "$rcfile" -e inject=open,openat:signal=STOP:when=1
+		fi
+		rm -f "$tmp/pipe" "$tmp/trace"
+		mkfifo "$tmp/pipe" || skip "mkfifo failed"
+		exec 8<>"$tmp/pipe"
+		env "--$(echo "$action" | sed 's/IGN/ignore/; s/DFL/default/')-signal=PIPE" \
+			ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace" "$@" "$bin" \
+			<"$tmp/in" >"$tmp/pipe" 2>"$tmp/err" 8<&- &
+		tracer=$!
+		wait_traced_stop "$tmp/trace"
+		pid=$(tool_pid)
+		exec 8<&-
+		kill -CONT "$pid"
+		wait "$tracer" 2>/dev/null
+		status=$?
+		if [ "$action" = DFL ]; then
+			[ "$status" -eq 141 ] || fail "$row: status $status: $(cat "$tmp/err")"
+			expect_no_err
+		else
+			[ "$status" -eq 255 ] || fail "$row: status $status: $(cat "$tmp/err")"
+			if [ "$at" = read ]; then
+				expect_err_is "zorves: I couldn't write to my standard output ($libc); I wrote nothing, sorry."
+			else
+				expect_err_is "zorves: I couldn't write to my standard output ($libc); I left $rcfile as it was, sorry."
+			fi
+		fi
+		expect_rcfile 'OLD\n'
+	done
+}
+
 case_stderr_closed() {
 	# Started with standard error closed, the tool must not keep the rc
 	# file on descriptor 2, where a message meant for the user would go
 	# into the file.
 	need_strace
 	printf 'OLD\n' >"$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	strace_tool "$tmp/trace" -P "$rcfile" -e trace=write,pwrite64,writev,pwritev \
 		<"$tmp/in" >"$tmp/out" 2>&-
 	expect_status 0

@@ -21,6 +21,8 @@ import tempfile
 import termios
 import time
 
+import waits
+
 try:
     import pexpect
 except ImportError:
@@ -41,7 +43,8 @@ QUIT = "Okay, thanks for playing. g'bye.\r\n"
 
 def spawn(binary, home):
     env = {"HOME": home, "TERM": "dumb", "PATH": os.environ.get("PATH", "")}
-    return pexpect.spawn(binary, env=env, encoding="utf-8", timeout=10)
+    return pexpect.spawn(binary, env=env, encoding="utf-8",
+                         timeout=waits.BOUND)
 
 
 def expect_next(child, text):
@@ -117,7 +120,7 @@ def test_surplus_pasted_is_not_left_to_the_shell(binary, home):
              'else echo "shell got nothing"; fi')
     child = pexpect.spawn("bash", ["--norc", "--noprofile", "-c", shell, "_",
                                    binary], env=env, encoding="utf-8",
-                          timeout=10)
+                          timeout=waits.BOUND)
     child.expect_exact(SEPARATOR + KEY)
     child.send("".join("F%d Mod%d Workspace%d\n" % (i, i, i)
                        for i in range(1, 26)))
@@ -184,7 +187,7 @@ def test_typed_ahead_never_reaches_the_shell(binary, home):
             os.unlink(rcfile)
         child = pexpect.spawn("bash", ["--norc", "--noprofile", "-c", shell,
                                        "_", binary, scratch, wrapper],
-                              env=env, encoding="utf-8", timeout=10)
+                              env=env, encoding="utf-8", timeout=waits.BOUND)
         child.expect_exact(SEPARATOR + KEY)
         child.send(rounds + rest)
         child.expect_exact("status %d\r\n" % (0 if sig is None else 128 + sig))
