@@ -337,15 +337,26 @@ wait_stopped() {
 	wait_until "process $1 to stop" is_stopped "$1"
 }
 
-sleeps_between_tries() {
-	grep -q nanosleep "/proc/$1/wchan" 2>/dev/null
+# children PID: the pids of PID's children, on one line.
+children() {
+	cat "/proc/$1/task/$1/children" 2>/dev/null
+}
+
+# waits_for_lock PID: the tool sleeps in poll(2) while its helper process
+# waits in flock(2) for the lock.
+waits_for_lock() {
+	grep -q poll "/proc/$1/wchan" 2>/dev/null || return 1
+	for c in $(children "$1"); do
+		grep -q lock "/proc/$c/wchan" 2>/dev/null && return 0
+	done
+	return 1
 }
 
 # hold_in_lock_wait PID: waits until the tool has found the lock taken
-# and sleeps before its next try, and stops it there; kill -CONT lets it
-# go on. So the case acts while the tool waits, however long it takes.
+# and sleeps until it is free, and stops it there; kill -CONT lets it go
+# on. So the case acts while the tool waits, however long it takes.
 hold_in_lock_wait() {
-	wait_until "process $1 to wait for the lock" sleeps_between_tries "$1"
+	wait_until "process $1 to wait for the lock" waits_for_lock "$1"
 	kill -STOP "$1"
 	wait_stopped "$1"
 }
