@@ -26,20 +26,42 @@ constexpr int kOpenTries = 3;
 // place like any old file and never removed. When fstat cannot tell, the
 // file is not taken for this run's either. Its name is still synced.
 void disownIfWritten(InPlaceFile* file) {
-  struct stat st;
-  if (file->own && (fstat(file->fd, &st) != 0 || !asMade(*file, st)))
-    file->own = false;
+  if (!file->own)
+    return;
+  switch (stillAsLeft(file->fd, file->left)) {
+    case Answer::kYes:
+      break;
+    case Answer::kNo:
+    case Answer::kCantTell:
+      file->own = false;
+      break;
+  }
+}
+
+// Whether the file this run made is gone now, by takeAwayMade.
+bool takenAway(const InPlaceFile& file) {
+  switch (takeAwayMade(file)) {
+    case TakenAway::kRemoved:
+    case TakenAway::kGone:
+    case TakenAway::kReplaced:
+      return true;
+    case TakenAway::kTheirs:
+    case TakenAway::kEmptied:
+    case TakenAway::kCantTell:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
 
-Names stillNames(const char* path, const InPlaceFile& file) {
+Answer stillNames(const char* path, const InPlaceFile& file) {
   struct stat named;
   if (stat(path, &named) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? Names::kChanged
-                                               : Names::kFailed;
+    return errno == ENOENT || errno == ENOTDIR ? Answer::kNo
+                                               : Answer::kCantTell;
   bool same = named.st_dev == file.dev && named.st_ino == file.ino;
-  return same ? Names::kSame : Names::kChanged;
+  return same ? Answer::kYes : Answer::kNo;
 }
 
 namespace {
@@ -123,8 +145,18 @@ Lock lockFile(int fd, SignalMask before, LockWait wait) {
       lock = Lock::kFailed;
       break;
     }
-    // Ctrl-C while waiting ends the run at once, with nothing touched.
-    if (endingSignalPending(before)) {
+    // Ctrl-C while waiting ends the run at once, with nothing touched. A
+    // look that fails is no signal: the wait is bounded all the same.
+    bool signalled = false;
+    switch (endingSignalPending(before)) {
+      case Answer::kYes:
+        signalled = true;
+        break;
+      case Answer::kNo:
+      case Answer::kCantTell:
+        break;
+    }
+    if (signalled) {
       lock = Lock::kSignalled;
       break;
     }
@@ -164,21 +196,28 @@ Lock lockNamedFile(const char* path, InPlaceFile* file, SignalMask before,
     if (lock != Lock::kHeld)
       return lock;
     switch (stillNames(path, *file)) {
-      case Names::kSame:
+      case Answer::kYes:
         disownIfWritten(file);
         return Lock::kHeld;
-      case Names::kFailed:
+      case Answer::kCantTell:
         return Lock::kFailed;
-      case Names::kChanged:
+      case Answer::kNo:
         break;
     }
-    // Removed while the lock still keeps other runs out.
-    if (file->own)
-      removeCreated(*file);
+    // Taken away while the lock still keeps other runs out. One that
+    // cannot be is left open, for the caller to say so.
+    if (file->own && !takenAway(*file))
+      return Lock::kChanging;
     if (tries == kOpenTries)
       return Lock::kChanging;
     close(file->fd);
-    if (!openInPlace(path, file))
-      return Lock::kOpenFailed;
+    switch (openInPlace(path, file)) {
+      case OpenResult::kOpen:
+        break;
+      case OpenResult::kFailed:
+        return Lock::kOpenFailed;
+      case OpenResult::kMadeLeft:
+        return Lock::kMadeLeft;
+    }
   }
 }

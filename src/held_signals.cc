@@ -43,11 +43,13 @@ struct KernelAction {
   SignalMask mask;
 };
 
-bool actionIsDefault(int sig) {
+Answer actionIsDefault(int sig) {
   KernelAction action = {};
   if (syscall(SYS_rt_sigaction, sig, nullptr, &action, sizeof(SignalMask)) != 0)
-    return false;
-  return (action.flags & SA_SIGINFO) == 0 && action.handler == SIG_DFL;
+    return Answer::kCantTell;
+  return (action.flags & SA_SIGINFO) == 0 && action.handler == SIG_DFL
+             ? Answer::kYes
+             : Answer::kNo;
 }
 
 bool setMask(int how, const SignalMask* mask, SignalMask* old) {
@@ -89,8 +91,18 @@ SignalMask pendingSignals() {
 SignalMask endingSignals(SignalMask before) {
   SignalMask ending = 0;
   for (int sig = 1; sig <= kMaxSignal; ++sig) {
-    if ((before & bit(sig)) == 0 && defaultEnds(sig) && actionIsDefault(sig))
-      ending |= bit(sig);
+    if ((before & bit(sig)) != 0 || !defaultEnds(sig))
+      continue;
+    // One whose action cannot be told is watched too: waking for it
+    // costs a look, missing it could keep the run waiting.
+    switch (actionIsDefault(sig)) {
+      case Answer::kYes:
+      case Answer::kCantTell:
+        ending |= bit(sig);
+        break;
+      case Answer::kNo:
+        break;
+    }
   }
   return ending;
 }
@@ -118,7 +130,18 @@ Wake sleepUntil(int fd, short events, long milliseconds, SignalMask before) {
       wake = Wake::kReady;
       break;
     }
-    if (endingSignalPending(before)) {
+    // A look at the signals that fails is no signal: the wait goes on,
+    // and a signal that came takes effect once the hold ends.
+    bool signalled = false;
+    switch (endingSignalPending(before)) {
+      case Answer::kYes:
+        signalled = true;
+        break;
+      case Answer::kNo:
+      case Answer::kCantTell:
+        break;
+    }
+    if (signalled) {
       wake = Wake::kSignalled;
       break;
     }
@@ -153,16 +176,26 @@ bool writableOrSignalled(int fd, SignalMask before) {
   return sleepUntil(fd, POLLOUT, -1, before) != Wake::kSignalled;
 }
 
-bool endingSignalPending(SignalMask before) {
+Answer endingSignalPending(SignalMask before) {
   SignalMask pending = 0;
   if (syscall(SYS_rt_sigpending, &pending, sizeof pending) != 0)
-    return false;
+    return Answer::kCantTell;
   // Linux keeps a held signal pending even when its action is to ignore
   // it, so the action is looked at too.
+  Answer found = Answer::kNo;
   for (int sig = 1; sig <= kMaxSignal; ++sig) {
-    if ((pending & bit(sig)) != 0 && (before & bit(sig)) == 0 &&
-        defaultEnds(sig) && actionIsDefault(sig))
-      return true;
+    if ((pending & bit(sig)) == 0 || (before & bit(sig)) != 0 ||
+        !defaultEnds(sig))
+      continue;
+    switch (actionIsDefault(sig)) {
+      case Answer::kYes:
+        return Answer::kYes;
+      case Answer::kNo:
+        break;
+      case Answer::kCantTell:
+        found = Answer::kCantTell;
+        break;
+    }
   }
-  return false;
+  return found;
 }

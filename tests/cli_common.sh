@@ -747,6 +747,8 @@ left_state() {
 	fi
 	if cmp -s "$tmp/new" "$rcfile"; then
 		echo new
+	elif [ ! -s "$rcfile" ]; then
+		echo empty
 	elif cmp -s -n "$(wc -c <"$tmp/new")" "$tmp/new" "$rcfile" 2>/dev/null; then
 		echo more
 	else
@@ -758,15 +760,18 @@ left_state() {
 # messages by their words (dialogue_text.cc says them).
 
 # told [ERR]: what the one message on ERR ($tmp/err) says the rc file
-# holds, in left_state's words (old: as it was, or nothing written; more:
-# it may be damaged; replaced: another program's file took its name), or
-# nothing.
+# holds, in left_state's words (more: it may be damaged; replaced:
+# another program's file took its name; made: the file the run made is
+# left, as another program may have it), or nothing.
 told() {
 	case $(cat "${1:-$tmp/err}") in
 	*"as it was, sorry." | *"; I wrote nothing, sorry." | *"Can't open menufile ("*) echo old ;;
 	*"it may be damaged now, sorry.") echo more ;;
 	*"I wrote your entries, but I can't tell whether"*) echo new ;;
 	*"was replaced by another program while I wrote it"*) echo replaced ;;
+	*"I left the file I made there"*) echo made ;;
+	# Refused before the banner: a stream may be the file.
+	*"the very file I write"*"; send it elsewhere.") echo old ;;
 	esac
 }
 

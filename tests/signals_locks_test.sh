@@ -20,6 +20,8 @@ cases="
 	every_signal_sweep
 	fifo_reader_never_reads
 	made_then_written_by_another_run
+	made_then_locked_by_another
+	made_then_written_then_name_unsynced
 	another_program_meanwhile
 	ext2_made_file_written_in_same_step
 	success_line_into_full_pipe
@@ -322,7 +324,7 @@ case_renamed_while_writing() {
 	expect_rcfile 'EDITED\n'
 	# The same with no old file, and the sync of the file the run made
 	# failing meanwhile: the file that took the name is not the run's to
-	# take away, nor damaged by it.
+	# take away, nor damaged by it, and the message says whose it is.
 	# The failed sync stops the tool, until the other file is in place.
 	rm -f "$rcfile" "$tmp/trace"
 	strace_tool --background "$tmp/trace" -P "$rcfile" -e trace=fsync \
@@ -336,8 +338,7 @@ case_renamed_while_writing() {
 	wait "$tracer"
 	status=$?
 	expect_status 255
-	libc_text EIO
-	expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
+	expect_err_is "zorves: $rcfile was replaced by another program while I wrote it, so your entries are not in it; sorry."
 	expect_rcfile 'EDITED\n'
 }
 
@@ -615,6 +616,59 @@ case_made_then_written_by_another_run() {
 	[ "$(cat "$tmp/err1")" = "zorves: I couldn't write $rcfile (File too large); I left it as it was, sorry." ] ||
 		fail "first run: $(cat "$tmp/err1")"
 	expect_rcfile "$down"
+}
+
+case_made_then_locked_by_another() {
+	# A run makes the file, and its first try at the lock fails (stopped
+	# there by strace); meanwhile another program opens the file, takes
+	# its lock and writes. The run must not empty or remove the file whose
+	# lock it cannot have: it leaves it to that program, and says so.
+	need_strace
+	input "$two_in"
+	strace_tool --background "$tmp/trace" -P "$rcfile" \
+		-e inject=flock:error=EIO:signal=STOP:when=1 \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_traced_stop "$tmp/trace"
+	pid=$(tool_pid)
+	[ -e "$rcfile" ] || fail "the run made no file"
+	exec 9>>"$rcfile"
+	flock -x 9 || skip "flock(1) is missing"
+	printf 'OTHER\n' >&9
+	kill -CONT "$pid"
+	wait "$tracer"
+	status=$?
+	exec 9>&-
+	expect_status 255
+	expect_err_is "zorves: I couldn't write $rcfile; I left the file I made there, as another program may have it now, without your entries; sorry."
+	expect_rcfile 'OTHER\n'
+}
+
+case_made_then_written_then_name_unsynced() {
+	# A first run makes the file and is stopped before it takes the lock;
+	# a second run writes its lines meanwhile. The first then writes its
+	# own over them, but the sync of the name it made fails: the file
+	# holds its lines, and is not its own to take away; the message says
+	# that the lines are in, and that it cannot tell whether the name is.
+	need_strace
+	input "$two_in"
+	strace_tool --background "$tmp/trace" -P "$rcfile" -P "$home" \
+		-e inject=fcntl:signal=STOP:when=1 -e inject=fsync:error=EIO:when=2 \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_traced_stop "$tmp/trace"
+	pid=$(tool_pid)
+	[ -e "$rcfile" ] || fail "the first run made no file"
+	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	env HOME="$home" "$bin" <"$tmp/in2" >/dev/null 2>"$tmp/err2"
+	second=$?
+	[ "$second" -eq 0 ] || fail "second run: status $second: $(cat "$tmp/err2")"
+	kill -CONT "$pid"
+	wait "$tracer"
+	status=$?
+	grep -q 'fsync(.*INJECTED' "$tmp/trace" || fail "the name's sync never failed"
+	expect_status 255
+	libc_text EIO
+	expect_err_is "zorves: I wrote your entries, but I can't tell whether $rcfile still names the file that holds them ($libc); look at it, sorry."
+	expect_rcfile "$two"
 }
 
 # stamped_later FILE: a file changed now gets a later time stamp than

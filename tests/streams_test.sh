@@ -11,6 +11,7 @@ cases="
 	stdout_reaches_rcfile_through_link
 	both_streams_are_rcfile
 	devices_are_no_conflict
+	stream_look_fails
 	small_disk_same_inode_elsewhere_is_no_conflict
 	stdout_full
 	stdout_closed
@@ -56,6 +57,35 @@ stream_is_rcfile() {
 	expect_status 255
 	expect_err_is "$told"
 	printf '%b' "$want" | cmp -s - "$real" || fail "rc file: $(head -c 200 "$real")"
+}
+
+case_stream_look_fails() {
+	# A look that cannot tell whether a stream is the file (the look at
+	# the stream, or at the path, fails) is taken as "it may be": the run
+	# is refused before the banner, and says so on the other stream,
+	# which is not the file, with the reason. The file stays as it was.
+	need_strace
+	input "$two_in"
+	looks=fstat,newfstatat,stat,statx
+	libc_text EIO
+	for row in "$tmp/out:output:err" "$rcfile:output:err" "$tmp/err:error:out"; do
+		on=${row%%:*} stream=${row#*:} told=${stream#*:} stream=${stream%:*}
+		printf 'OLD\n' >"$rcfile"
+		: >"$tmp/out"
+		: >"$tmp/err"
+		env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace" -P "$on" \
+			-e trace="$looks" -e "inject=$looks:error=EIO:when=1" \
+			"$bin" <"$tmp/in" >>"$tmp/out" 2>>"$tmp/err"
+		status=$?
+		at="a look at ${on##*/} fails"
+		grep -q 'INJECTED' "$tmp/trace" || fail "$at: the look never failed"
+		[ "$status" -eq 255 ] || fail "$at: status $status"
+		printf 'zorves: I can'"'"'t tell whether my standard %s goes to %s, the very file I write (%s); send it elsewhere.\n' \
+			"$stream" "$rcfile" "$libc" >"$tmp/want"
+		cmp -s "$tmp/want" "$tmp/$told" || fail "$at: told: $(cat "$tmp/$told")"
+		[ "$told" = out ] || [ ! -s "$tmp/out" ] || fail "$at: output: $(cat "$tmp/out")"
+		expect_rcfile 'OLD\n'
+	done
 }
 
 case_stdout_appends_to_rcfile() {
