@@ -120,7 +120,6 @@ void warnIfUnwritable(FILE* err, const char* path) {
 
 // What was given beyond the full table, as far as it was looked at.
 struct Surplus {
-  long looked;    // bytes looked at
   int words;      // words begun
   bool inWord;    // the last byte looked at was in a word
   bool quitting;  // the first word asks to quit
@@ -129,23 +128,18 @@ struct Surplus {
 };
 
 // Looks at what is waiting now, without waiting, and no more than
-// |kLookAhead| bytes in all: a writer that never stops sending white
-// space gets the report too. Returns whether anything came.
+// |kLookAhead| bytes at a time: a writer that never stops sending white
+// space gets the report too, and cannot keep the look going. Returns
+// whether anything came.
 bool lookAtWaiting(Input* in, const TypedAhead& typed, Surplus* surplus) {
   constexpr long kLookAhead = 1L << 16;
-  bool came = false;
-  while (!surplus->ended) {
+  for (long looked = 0; looked < kLookAhead; ++looked) {
     int ch = waitingByte(in);
     if (ch == kInputEnd)
-      break;
-    came = true;
+      return looked > 0;
     if (isEndOfInput(typed, ch)) {
       surplus->ended = true;
-      break;
-    }
-    if (surplus->input || ++surplus->looked > kLookAhead) {
-      surplus->input = true;
-      continue;  // read on, to be thrown away
+      return true;
     }
     if (isWordSpace(ch)) {
       surplus->inWord = false;
@@ -159,7 +153,8 @@ bool lookAtWaiting(Input* in, const TypedAhead& typed, Surplus* surplus) {
     if (!surplus->quitting)
       surplus->input = true;
   }
-  return came;
+  surplus->input = true;
+  return true;
 }
 
 // How long a terminal must stay quiet before a paste that came after the
@@ -179,16 +174,19 @@ long nowMilliseconds() {
 // ours whatever it holds, a line still being typed included, is looked
 // at and then thrown away, or the shell would run it as commands; once
 // anything came, a paste may still be arriving, and it is read on until
-// the terminal stays quiet a while, within a bound. Its end of input
-// (Ctrl-D) is the end: what follows is thrown away, and not told.
-bool throwAwayLeftOver(Input* in) {
+// the terminal stays quiet a while, until |*bound| (on the monotonic
+// clock, in ms; set here the first time, for all the looks of a run).
+// Its end of input (Ctrl-D) is the end: what follows is thrown away,
+// and not told.
+bool throwAwayLeftOver(Input* in, long* bound) {
   TypedAhead typed;
   openTypedAhead(in, &typed);
   Surplus surplus = {};
   bool came = lookAtWaiting(in, typed, &surplus);
-  const long bound = nowMilliseconds() + kQuietBoundMilliseconds;
+  if (came && *bound == 0)
+    *bound = nowMilliseconds() + kQuietBoundMilliseconds;
   while (came && !surplus.ended) {
-    long left = bound - nowMilliseconds();
+    long left = *bound - nowMilliseconds();
     if (left <= 0)
       break;
     switch (quietFor(typed, left < kQuietMilliseconds ? static_cast<int>(left)
@@ -214,11 +212,12 @@ bool throwAwayLeftOver(Input* in) {
 struct LeftOver {
   Input* in;
   bool seen;
+  long bound;  // when a paste still arriving is no longer waited for
 };
 
 void lookAtLeftOver(void* context) {
   auto* left = static_cast<LeftOver*>(context);
-  if (throwAwayLeftOver(left->in))
+  if (throwAwayLeftOver(left->in, &left->bound))
     left->seen = true;
 }
 
@@ -309,7 +308,7 @@ int runKeygrabDialogue(Input* in, FILE* out, FILE* err, const char* path) {
   // for what came while a FIFO or device was written with signals acting
   // as usual. The user hears of it once the outcome is told.
   bool full = keygrabCount == kMaxKeygrabs;
-  LeftOver left = {in, false};
+  LeftOver left = {in, false, 0};
   WhileHeld held = {};
   if (full)
     held = {lookAtLeftOver, lookAtLeftOver, &left};

@@ -97,6 +97,13 @@ int endOfInputByte(const struct termios& settings) {
   return settings.c_cc[VEOF];
 }
 
+// Gives back the signal mask, once.
+void releaseHeld(TypedAhead* typed) {
+  if (typed->held)
+    releaseSignals(typed->blocked);
+  typed->held = false;
+}
+
 }  // namespace
 
 void openTypedAhead(Input* in, TypedAhead* typed) {
@@ -107,9 +114,14 @@ void openTypedAhead(Input* in, TypedAhead* typed) {
   typed->ours = false;
   typed->changed = false;
   typed->endOfInput = -1;
+  // Signals are held from before the first look, so that one that comes
+  // meanwhile acts only once what the terminal holds is thrown away.
+  typed->held = holdSignals(&typed->blocked);
   switch (isTerminal(in->fd, &typed->saved)) {
     case Answer::kNo:
-      return;  // a pipe or a file: what is waiting is looked at, and stays
+      // A pipe or a file: what is waiting is looked at, and stays.
+      releaseHeld(typed);
+      return;
     case Answer::kCantTell:
     case Answer::kYes:
       break;
@@ -117,9 +129,9 @@ void openTypedAhead(Input* in, TypedAhead* typed) {
   typed->terminal = true;
   in->read = readWhileOurs;
   in->context = typed;
-  if (!holdSignals(&typed->blocked)) {
-    // Signals cannot be held while its settings are changed: it is looked
-    // at as it is, and only whole lines can be seen.
+  if (!typed->held) {
+    // Its settings cannot be changed without a hold that a signal cannot
+    // end meanwhile: it is looked at as it is, only whole lines seen.
     typed->ours = inForeground(in->fd) == Answer::kYes;
     return;
   }
@@ -129,7 +141,7 @@ void openTypedAhead(Input* in, TypedAhead* typed) {
       break;
     case Answer::kNo:
     case Answer::kCantTell:
-      releaseSignals(typed->blocked);
+      releaseHeld(typed);
       return;
   }
   struct termios raw = typed->saved;
@@ -150,7 +162,6 @@ void openTypedAhead(Input* in, TypedAhead* typed) {
   switch (setTerminal(in->fd, typed->saved)) {
     case Answer::kYes:
       typed->changed = false;
-      releaseSignals(typed->blocked);
       break;
     case Answer::kNo:
     case Answer::kCantTell:
@@ -182,22 +193,24 @@ void closeTypedAhead(TypedAhead* typed) {
   Input* in = typed->in;
   in->read = typed->read;
   in->context = typed->context;
-  if (!typed->ours)
+  if (!typed->ours) {
+    releaseHeld(typed);
     return;
+  }
   // Whatever is left, read or not, whole lines or not, goes: the shell
   // must not run it.
   whileOurs(in->fd, [&] { tcflush(in->fd, TCIFLUSH); });
-  if (!typed->changed)
-    return;
-  switch (setTerminal(in->fd, typed->saved)) {
-    case Answer::kYes:
-      break;
-    case Answer::kNo:
-    case Answer::kCantTell:
-      // Nothing more can be done about it; a terminal that another job
-      // has now is that job's.
-      break;
+  if (typed->changed) {
+    switch (setTerminal(in->fd, typed->saved)) {
+      case Answer::kYes:
+        break;
+      case Answer::kNo:
+      case Answer::kCantTell:
+        // Nothing more can be done about it; a terminal that another
+        // job has now is that job's.
+        break;
+    }
+    typed->changed = false;
   }
-  typed->changed = false;
-  releaseSignals(typed->blocked);
+  releaseHeld(typed);
 }

@@ -21,18 +21,19 @@ struct TypedAhead {
   bool terminal;   // |in| reads a terminal
   bool ours;       // in whose foreground the run was at the open
   bool changed;    // its settings are changed and must be given back
+  bool held;       // signals are held until the close
   int endOfInput;  // the terminal's end-of-input character, or -1
   struct termios saved;
   SignalMask blocked;  // the signal mask to give back
 };
 
-// At a terminal in whose foreground the run is, holds every signal that
-// can be held and turns line editing off, with reads that never wait, so
-// that a line still being typed can be read from |in| at once; its reads
-// then happen only while the run is still in the foreground. At a
-// terminal that is not the run's now (or when that cannot be told) |in|
-// gives only what it has already read. Anywhere else (a pipe, a file) it
-// changes nothing. If the terminal cannot be changed safely it is left
+// Holds every signal that can be held and, at a terminal in whose
+// foreground the run is, keeps them held until the close and turns line editing
+// off, with reads that never wait, so that a line still being typed can be read
+// from |in| at once; its reads then happen only while the run is still in the
+// foreground. At a terminal that is not the run's now (or when that cannot be
+// told) |in| gives only what it has already read. Anywhere else (a pipe, a
+// file) it changes nothing. If the terminal cannot be changed safely it is left
 // as it is, and only whole lines can be seen.
 void openTypedAhead(Input* in, TypedAhead* typed);
 
