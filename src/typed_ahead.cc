@@ -117,24 +117,22 @@ void openTypedAhead(Input* in, TypedAhead* typed) {
   // Signals are held from before the first look, so that one that comes
   // meanwhile acts only once what the terminal holds is thrown away.
   typed->held = holdSignals(&typed->blocked);
+  // Settings that cannot be read cannot be given back: they are left.
+  bool mayChange = typed->held;
   switch (isTerminal(in->fd, &typed->saved)) {
     case Answer::kNo:
       // A pipe or a file: what is waiting is looked at, and stays.
       releaseHeld(typed);
       return;
     case Answer::kCantTell:
+      mayChange = false;
+      break;
     case Answer::kYes:
       break;
   }
   typed->terminal = true;
   in->read = readWhileOurs;
   in->context = typed;
-  if (!typed->held) {
-    // Its settings cannot be changed without a hold that a signal cannot
-    // end meanwhile: it is looked at as it is, only whole lines seen.
-    typed->ours = inForeground(in->fd) == Answer::kYes;
-    return;
-  }
   switch (inForeground(in->fd)) {
     case Answer::kYes:
       typed->ours = true;
@@ -144,6 +142,11 @@ void openTypedAhead(Input* in, TypedAhead* typed) {
       releaseHeld(typed);
       return;
   }
+  // Without a hold that a signal cannot end meanwhile, or without the
+  // settings to give back, it is looked at as it is, only whole lines
+  // seen, and thrown away all the same.
+  if (!mayChange)
+    return;
   struct termios raw = typed->saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
   raw.c_cc[VMIN] = 0;
@@ -200,17 +203,21 @@ void closeTypedAhead(TypedAhead* typed) {
   // Whatever is left, read or not, whole lines or not, goes: the shell
   // must not run it.
   whileOurs(in->fd, [&] { tcflush(in->fd, TCIFLUSH); });
-  if (typed->changed) {
+  // A give-back that fails is made again, a few times: a later look
+  // would take the changed settings for the user's own.
+  constexpr int kGiveBackTries = 3;
+  for (int tries = 0; typed->changed && tries < kGiveBackTries; ++tries) {
     switch (setTerminal(in->fd, typed->saved)) {
       case Answer::kYes:
+        typed->changed = false;
         break;
       case Answer::kNo:
       case Answer::kCantTell:
-        // Nothing more can be done about it; a terminal that another
+        // Not given back, or not known to be; a terminal that another
         // job has now is that job's.
         break;
     }
-    typed->changed = false;
   }
+  typed->changed = false;
   releaseHeld(typed);
 }

@@ -226,12 +226,15 @@ class Run:
         return int(read_text(path))
 
     def check(self, status, reported, rclines, shell_gets=()):
+        """|reported|: whether the report on what was left is shown, or
+        None where either may be."""
         got = self.status()
         ran = self.shell.settle()
         if got != status:
             self.fail("status %d, wanted %d: %s" % (
                 got, status, read_text(os.path.join(self.dir, "err"))))
-        if (REPORT in read_text(os.path.join(self.dir, "err"))) != reported:
+        if reported is not None and (REPORT in read_text(
+                os.path.join(self.dir, "err"))) != reported:
             self.fail("the report is %s" % ("missing" if reported else
                                             "shown"))
         before = read_text(os.path.join(self.dir, "before"))
@@ -442,6 +445,20 @@ def sweep(binary, scratch, strace):
                       RCLINES if synced else None)
             count("signal at a call" if name != "poll" or "100" not in args
                   else "signal in the quiet wait")
+
+        # A look at the settings, or their change, that fails: they are
+        # given back, or left as they were, and what was typed goes.
+        for name, when, args, synced, flushed in rows:
+            if "TCGETS" not in args and "TCSETS" not in args:
+                continue
+            run = Run(shell, binary, "EIO at %s #%d %s" % (name, when, args))
+            run.start(wrapper="%s -o %s -e trace=ioctl -e inject=%s:error=EIO"
+                      ":when=%d" % (strace, run.trace, name, when))
+            shell.type(ROUNDS + rest)
+            run.check(0, None, RCLINES)
+            if "(INJECTED)" not in read_text(run.trace):
+                run.fail("the call never failed")
+            count("failed terminal call")
 
         # The same in the wait for a lock that another program holds.
         run = Run(shell, binary, "SIGTERM in the lock wait")
