@@ -407,10 +407,17 @@ def sweep(binary, scratch, strace):
         rest = "F21 JUNK-PASTED\nF22 JUNK"
         run = Run(shell, binary, "clean trace")
         run.start(wrapper="%s -o %s -e trace=%s" % (
-            strace, run.trace, "ioctl,poll,ppoll,read,flock,openat,fsync"))
+            strace, run.trace,
+            "ioctl,poll,ppoll,read,flock,openat,fsync,write"))
         shell.type(ROUNDS + rest)
         run.check(0, True, RCLINES)
         rows = calls_past_the_table(read_text(run.trace))
+        writes = [line for line in read_text(run.trace).splitlines()
+                  if line.startswith("write(")]
+        report = next((n for n, line in enumerate(writes, 1)
+                       if line.startswith('write(2, "I take 20')), None)
+        if report is None:
+            raise AssertionError("the clean trace shows no report")
         starts = [row for at, row in enumerate(rows[:-1])
                   if "TCGETS" in row[2] and "TIOCGPGRP" in rows[at + 1][2]]
         changes = [at for at, row in enumerate(rows) if "TCSETS" in row[2]]
@@ -447,15 +454,19 @@ def sweep(binary, scratch, strace):
                   else "signal in the quiet wait")
 
         # A look at the settings, or their change, that fails: they are
-        # given back, or left as they were, and what was typed goes.
+        # given back, or left as they were, and what was typed goes; the
+        # signals are given back all the same, so that SIGTERM as the
+        # report goes out ends the run.
         for name, when, args, synced, flushed in rows:
             if "TCGETS" not in args and "TCSETS" not in args:
                 continue
             run = Run(shell, binary, "EIO at %s #%d %s" % (name, when, args))
-            run.start(wrapper="%s -o %s -e trace=ioctl -e inject=%s:error=EIO"
-                      ":when=%d" % (strace, run.trace, name, when))
+            run.start(wrapper="%s -o %s -e trace=ioctl,write "
+                      "-e inject=%s:error=EIO:when=%d "
+                      "-e inject=write:signal=TERM:when=%d"
+                      % (strace, run.trace, name, when, report))
             shell.type(ROUNDS + rest)
-            run.check(0, None, RCLINES)
+            run.check(128 + signal.SIGTERM, None, RCLINES)
             if "(INJECTED)" not in read_text(run.trace):
                 run.fail("the call never failed")
             count("failed terminal call")
