@@ -99,6 +99,15 @@ void reportOwnStreamIsFile(FILE* told, bool output, const char* path) {
               output ? "standard output" : "standard error", path);
 }
 
+void reportOwnStreamMayBeFile(FILE* told, bool output, const char* path,
+                              int reason) {
+  reportError(told,
+              "I can't tell whether my %s goes to %s, the very file I write "
+              "(%s); send it elsewhere.",
+              output ? "standard output" : "standard error", path,
+              strerror(reason));
+}
+
 void reportUnwritable(FILE* err, const char* path, int reason) {
   reportError(err,
               "I can't write %s now (%s), so your answers would be lost; "
@@ -185,6 +194,14 @@ void reportKeptChanging(FILE* err, const char* path) {
               path);
 }
 
+void reportKeptOverLimit(FILE* err, const char* path) {
+  reportError(err,
+              "%s is longer than the file-size limit (ulimit -f) lets me "
+              "write, so a kill could leave a line of it cut in two; I left "
+              "it as it was, sorry.",
+              path);
+}
+
 void reportDamaged(FILE* err, const char* path, int reason) {
   reportError(err,
               "I couldn't write all of %s (%s); it may be damaged now, "
@@ -215,5 +232,12 @@ void reportReplaced(FILE* err, const char* path) {
   reportError(err,
               "%s was replaced by another program while I wrote it, so "
               "your entries are not in it; sorry.",
+              path);
+}
+
+void reportMadeLeft(FILE* err, const char* path) {
+  reportError(err,
+              "I couldn't write %s; I left the file I made there, as another "
+              "program may have it now, without your entries; sorry.",
               path);
 }

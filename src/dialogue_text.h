@@ -48,6 +48,9 @@ void reportHomeTooLong(FILE* err, size_t most);
 // Before the dialogue: the standard output (|output|) or the standard
 // error is the file itself; the file cannot be written now.
 void reportOwnStreamIsFile(FILE* told, bool output, const char* path);
+// A look that could tell whether it is failed, for |reason|.
+void reportOwnStreamMayBeFile(FILE* told, bool output, const char* path,
+                              int reason);
 void reportUnwritable(FILE* err, const char* path, int reason);
 
 // A word that cannot be recorded: longer than |most| bytes, with a NUL
@@ -75,6 +78,9 @@ void reportKeptOld(FILE* err, const char* path, int reason);
 void reportOutputFailed(FILE* err, const char* path, int reason);
 void reportBusy(FILE* err, const char* path);
 void reportKeptChanging(FILE* err, const char* path);
+// The file-size limit is below the old file's size: it cannot be covered
+// whole up to its end.
+void reportKeptOverLimit(FILE* err, const char* path);
 
 // The write phase changed the file but could not finish: it may be
 // damaged; it holds the first |lines| of |count| entries (none: empty);
@@ -85,5 +91,8 @@ void reportFirstLines(FILE* err, const char* path, int reason, int lines,
                       int count);
 void reportUnknown(FILE* err, const char* path, int reason);
 void reportReplaced(FILE* err, const char* path);
+// The file this run made was left in place: another program holds its
+// lock, has written it, or may have.
+void reportMadeLeft(FILE* err, const char* path);
 
 #endif  // ZORVES_DIALOGUE_TEXT_H_

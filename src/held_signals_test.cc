@@ -36,7 +36,7 @@ bool countsAsEnding(int sig, Action action) {
   SignalMask before;
   EXPECT_TRUE(holdSignals(&before));
   syscall(SYS_tgkill, getpid(), gettid(), sig);
-  bool ending = endingSignalPending(before);
+  bool ending = endingSignalPending(before) == Answer::kYes;
   const struct timespec now0 = {0, 0};
   syscall(SYS_rt_sigtimedwait, &just, nullptr, &now0, sizeof just);
   releaseSignals(before);
@@ -102,7 +102,7 @@ TEST(HeldSignals, HoldsEverySignalButKillAndStop) {
     bool can = sig != SIGKILL && sig != SIGSTOP;
     EXPECT_EQ((held >> (sig - 1)) & 1, can ? 1U : 0U) << "signal " << sig;
   }
-  EXPECT_FALSE(endingSignalPending(before));
+  EXPECT_EQ(endingSignalPending(before), Answer::kNo);
 }
 
 // The numbers below SIGRTMIN that the C library keeps for its threads

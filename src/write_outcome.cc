@@ -22,6 +22,9 @@ void reportLeftOld(FILE* err, const char* path, const Outcome& outcome) {
     case Failure::kChanging:
       reportKeptChanging(err, path);
       break;
+    case Failure::kLimit:
+      reportKeptOverLimit(err, path);
+      break;
   }
 }
 
@@ -40,6 +43,9 @@ void reportOutcome(FILE* err, const char* path, const Outcome& outcome,
       return;
     case Left::kReplaced:
       reportReplaced(err, path);
+      return;
+    case Left::kTheirs:
+      reportMadeLeft(err, path);
       return;
     case Left::kLines:
       reportFirstLines(err, path, outcome.reason, outcome.lines, count);

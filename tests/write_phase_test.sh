@@ -19,6 +19,7 @@ cases="
 	interrupted_calls
 	write_phase_sweep
 	kill_between_calls
+	kill_under_size_limit
 	after_whole_sweep
 	short_writes
 	fifo_slow_reader
@@ -220,20 +221,29 @@ case_file_size_limit() {
 			expect_no_rcfile
 		fi
 	done
-	# New lines of exactly the limit fit; so do new lines under it over an
-	# old file longer than the limit, which the run only cuts.
+	# New lines of exactly the limit fit, and so do new lines over an old
+	# file of exactly the limit. An old file longer than the limit cannot
+	# be covered with newlines past it, nor cut there without cutting a
+	# line in two: the run refuses before a byte changes, and says why.
 	input "$two_in"
 	size=$(printf '%b' "$two" | wc -c)
-	for row in "exact $size none" "over 1024 long"; do
+	seq 1 500 >"$tmp/long"
+	for row in "exact $size none 0" "old_size $(wc -c <"$tmp/long") long 0" \
+		"under_old 1024 long 255"; do
 		# shellcheck disable=SC2086 # the row's words
 		set -- $row
 		rm -f "$rcfile"
-		[ "$3" = long ] && seq 1 500 >"$rcfile"
+		[ "$3" = long ] && cp "$tmp/long" "$rcfile"
 		HOME="$home" prlimit --fsize="$2" "$bin" <"$tmp/in" >/dev/null 2>"$tmp/err"
 		status=$?
-		[ "$status" -eq 0 ] || fail "$1: status $status: $(cat "$tmp/err")"
-		expect_no_err
-		expect_rcfile "$two"
+		[ "$status" -eq "$4" ] || fail "$1: status $status: $(cat "$tmp/err")"
+		if [ "$4" -eq 0 ]; then
+			expect_no_err
+			expect_rcfile "$two"
+		else
+			expect_err_is "zorves: $rcfile is longer than the file-size limit (ulimit -f) lets me write, so a kill could leave a line of it cut in two; I left it as it was, sorry."
+			cmp -s "$tmp/long" "$rcfile" || fail "$1: not the old file"
+		fi
 	done
 	# A limit that cannot be read refuses, and the message gives the
 	# reason the call gave, not a limit that nobody set.
@@ -365,8 +375,9 @@ case_write_phase_sweep() {
 				tally="$tally new_after_look"
 				continue
 			fi
-			# Damaged: at least all the new lines are there.
-			expect_told_left "$at" old:old more:new more:more new:new
+			# Damaged: at least all the new lines are there. A file the run
+			# made that a failed look cannot vouch for stays, empty.
+			expect_told_left "$at" old:old more:new more:more new:new made:empty
 			tally="$tally $(told "$tmp/err")_$state"
 		done
 	done
@@ -428,6 +439,72 @@ case_kill_between_calls() {
 	done
 	echo "$runs runs, $killed killed inside the write phase"
 	[ "$killed" -eq "$runs" ] || fail "$killed kills for $runs calls"
+}
+
+case_kill_under_size_limit() {
+	# SIGKILL on entry to each call of the write phase, each time it is
+	# made, under a file-size limit below the new lines, between the new
+	# and the old size, and of exactly the old size, over a longer old
+	# file with and without reservation: the file holds whole lines only,
+	# each an old line, a new line or empty; and where the run refuses,
+	# the old file, byte for byte.
+	need_strace
+	command -v prlimit >/dev/null || skip "prlimit (util-linux) is missing"
+	input "$two_in"
+	printf '%b' "$two" >"$tmp/new"
+	old_lines 30 >"$tmp/old"
+	old_size=$(wc -c <"$tmp/old")
+	tool_bin=$bin
+	bin=$tmp/limited
+	runs=0
+	tally=""
+	for row in "below 100 old" "between $((old_size / 2 + 7)) old" \
+		"old_size $old_size whole"; do
+		# shellcheck disable=SC2086 # the row's words
+		set -- $row
+		limit=$2 want=$3
+		# The transcript and the message go to a device: the limit would
+		# stop them in a file.
+		printf '#!/bin/sh\nexec prlimit --fsize=%s "%s" >/dev/null 2>&1\n' \
+			"$limit" "$tool_bin" >"$bin"
+		chmod +x "$bin"
+		for room in reserved unreserved; do
+			set --
+			[ "$room" = reserved ] || set -- -e inject=fallocate:error=EOPNOTSUPP
+			cp "$tmp/old" "$rcfile"
+			sweep_rows "$@"
+			case $want in
+			old) [ "$clean_status" -eq 255 ] || fail "$row: clean run: status $clean_status" ;;
+			whole) [ "$clean_status" -eq 0 ] || fail "$row: clean run: status $clean_status" ;;
+			esac
+			for call in $rows; do
+				cp "$tmp/old" "$rcfile"
+				set -- -e "inject=${call%%:*}:signal=KILL:when=${call#*:}"
+				[ "$room" = reserved ] || [ "${call%%:*}" = fallocate ] ||
+					set -- "$@" -e inject=fallocate:error=EOPNOTSUPP
+				# shellcheck disable=SC2046 # one argument a line
+				strace_tool /dev/null $(sweep_filter) "$@" \
+					<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+				at="$row, $room, $call"
+				runs=$((runs + 1))
+				[ "$status" -eq 137 ] || fail "$at: not killed: status $status: $(cat "$tmp/err")"
+				if [ "$want" = old ]; then
+					cmp -s "$tmp/old" "$rcfile" || fail "$at: not the old file"
+					tally="$tally old"
+					continue
+				fi
+				[ ! -s "$rcfile" ] || [ "$(tail -c 1 "$rcfile" | od -An -c | tr -d ' ')" = '\n' ] ||
+					fail "$at: the last line is cut: $(tail -c 80 "$rcfile")"
+				{ cat "$tmp/old" "$tmp/new"; echo; } >"$tmp/allowed"
+				if grep -vxF -f "$tmp/allowed" "$rcfile" >"$tmp/stray"; then
+					fail "$at: a line neither old nor new: $(head -c 200 "$tmp/stray")"
+				fi
+				tally="$tally whole"
+			done
+		done
+	done
+	bin=$tool_bin
+	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
 }
 
 case_after_whole_sweep() {
