@@ -657,7 +657,7 @@ case_made_then_written_then_name_unsynced() {
 	wait_traced_stop "$tmp/trace"
 	pid=$(tool_pid)
 	[ -e "$rcfile" ] || fail "the first run made no file"
-	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	printf '%s q\n' "$down_in" >"$tmp/in2"
 	env HOME="$home" "$bin" <"$tmp/in2" >/dev/null 2>"$tmp/err2"
 	second=$?
 	[ "$second" -eq 0 ] || fail "second run: status $second: $(cat "$tmp/err2")"
@@ -1045,7 +1045,7 @@ case_room_wait_sleeps() {
 	# takes what the pipe holds, and then says all it had to, byte for
 	# byte. stream:the call that fails (or -):status
 	need_strace
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	for row in out:-:0 err:fsync:255; do
 		IFS=: read -r stream failing want <<-EOF
 			$row
