@@ -19,7 +19,6 @@ import signal
 import sys
 import tempfile
 import termios
-import time
 
 import waits
 
@@ -288,11 +287,7 @@ def sleeps_in_poll(pid):
 
 def wait_for(what, done):
     """Polls until done() holds, within the suite's bound."""
-    for _ in range(2400):
-        if done():
-            return
-        time.sleep(0.05)
-    raise AssertionError("waited 120 s for " + what)
+    waits.until(what, done)
 
 
 def read_text(path):
