@@ -301,7 +301,7 @@ def read_text(path):
 def one_round_then_quit(binary, home, strace_args):
     env = {"HOME": home, "TERM": "dumb", "PATH": os.environ.get("PATH", "")}
     child = pexpect.spawn("strace", strace_args + [binary], env=env,
-                          encoding="utf-8", timeout=10)
+                          encoding="utf-8", timeout=waits.BOUND)
     answer_a_round(child)
     child.sendline("q")
     child.expect_exact("q\r\n" + QUIT)
