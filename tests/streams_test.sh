@@ -80,7 +80,7 @@ case_stream_look_fails() {
 		at="a look at ${on##*/} fails"
 		grep -q 'INJECTED' "$tmp/trace" || fail "$at: the look never failed"
 		[ "$status" -eq 255 ] || fail "$at: status $status"
-		printf 'zorves: I can'"'"'t tell whether my standard %s goes to %s, the very file I write (%s); send it elsewhere.\n' \
+		printf 'zorves: I can'"'"'t tell whether my standard %s goes to %s, the very file I write (%s), so I wrote nothing; send it elsewhere.\n' \
 			"$stream" "$rcfile" "$libc" >"$tmp/want"
 		cmp -s "$tmp/want" "$tmp/$told" || fail "$at: told: $(cat "$tmp/$told")"
 		[ "$told" = out ] || [ ! -s "$tmp/out" ] || fail "$at: output: $(cat "$tmp/out")"

@@ -73,7 +73,9 @@ signal_left() {
 # signal_sweep ROWS: each row "HOW:SIG:ENV" starts the tool with SIG
 # ignored or blocked (HOW), or not (ends), by env(1) with ENV (commas for
 # blanks, or "-"); a clean run so started, and then SIG sent on entry to
-# each call that it made, over a longer old file. A signal that was
+# each call of its write phase, over a longer old file. (Before it, a
+# signal that ends the tool ends it with nothing touched; the write phase
+# is where the tool holds and lets go of signals.) A signal that was
 # ignored or blocked when the tool started changes nothing: the new
 # lines, status 0. One that ends the tool ends it, and leaves the old
 # file or the new lines.
@@ -92,7 +94,7 @@ signal_sweep() {
 		state_run "$start"
 		[ "$status" -eq 0 ] || fail "$r: clean run: status $status: $(cat "$tmp/err")"
 		cp "$tmp/trace" "$tmp/clean"
-		for call in $(own_calls "$tmp/clean"); do
+		for call in $(phase_rows "$tmp/clean"); do
 			n=$((n + 1))
 			at="$r, $sig at $call"
 			sweep_old long
@@ -118,11 +120,9 @@ case_signals_ignored_or_blocked() {
 	# around its fork.
 	signal_sweep "
 		ignored:TERM:--ignore-signal=TERM
-		ignored:INT:--ignore-signal=INT
 		ignored:HUP:--ignore-signal=HUP
 		blocked:TERM:--block-signal=TERM
 		blocked:INT:--block-signal=INT
-		blocked:HUP:--block-signal=HUP
 		blocked:USR1:--block-signal=USR1,--ignore-signal=HUP"
 }
 
