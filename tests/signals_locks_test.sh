@@ -29,6 +29,7 @@ cases="
 	full_pipe_and_poll_fails
 	lock_wait_sleeps
 	room_wait_sleeps
+	room_wait_and_a_signal_that_does_not_end_it
 "
 
 # shellcheck source=cli_common.sh
@@ -1092,6 +1093,61 @@ case_room_wait_sleeps() {
 		[ "$stream" = out ] || fd=2
 		echo "$waited" | grep -qF -- "= 1 ([{fd=$fd, revents=POLLOUT}])" ||
 			fail "std$stream: $waited"
+	done
+}
+
+case_room_wait_and_a_signal_that_does_not_end_it() {
+	# SIGUSR1, ignored since the tool started, comes while the run waits
+	# for room on a full standard output. Where its action can be told,
+	# it never wakes the wait; where it cannot (rt_sigaction made to
+	# fail), it wakes it once, and the run sleeps again without it rather
+	# than wake at once for ever. Either way the run writes all once the
+	# pipe drains. how:the calls that wait
+	need_strace
+	input 'Up Control NextWorkspace q\n'
+	rm -f "$rcfile"
+	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain" 2>/dev/null
+	room=$(grep -bo 'opened file' "$tmp/plain" | cut -d: -f1)
+	[ -n "$room" ] || fail "no opened line in a plain run"
+	# The calls to rt_sigaction of a run that never waits (a sanitizer's
+	# own) come before those of the wait.
+	rm -f "$rcfile"
+	strace_tool "$tmp/trace" -e trace=rt_sigaction <"$tmp/in" >/dev/null 2>&1
+	before=$(grep -c '^rt_sigaction(' "$tmp/trace")
+	for row in told:1 untold:2; do
+		how=${row%:*}
+		set --
+		[ "$how" = told ] ||
+			set -- -e inject=rt_sigaction:error=EINVAL:when=$((before + 1))+
+		rm -f "$rcfile" "$tmp/pipe"
+		mkfifo "$tmp/pipe" || skip "mkfifo failed"
+		exec 8<>"$tmp/pipe"
+		head -c "$((65536 - room - 1))" /dev/zero >&8
+		sh -c 'trap "" USR1; exec "$@"' sh env ASAN_OPTIONS=detect_leaks=0 \
+			HOME="$home" strace -o "$tmp/trace" "$@" "$bin" \
+			<"$tmp/in" >"$tmp/pipe" 2>"$tmp/err" &
+		tracer=$!
+		pid=$(tool_pid)
+		wait_until "$how: the tool to wait for room" sleeps_in_poll "$pid"
+		grep -q 'signalfd4(' "$tmp/trace" || fail "$how: no watch on the signals"
+		kill -USR1 "$pid"
+		if [ "$how" = untold ]; then
+			wait_for "$tmp/trace" "revents=POLLIN}])"
+			wait_until "$how: the tool to wait again" sleeps_in_poll "$pid"
+		fi
+		cat "$tmp/pipe" >"$tmp/drained" 8<&- &
+		reader=$!
+		exec 8<&-
+		wait "$tracer"
+		status=$?
+		wait "$reader"
+		[ "$status" -eq 0 ] || fail "$how: status $status: $(cat "$tmp/err")"
+		expect_no_err
+		tail -c "+$((65536 - room))" "$tmp/drained" | cmp -s "$tmp/plain" - ||
+			fail "$how: not what a plain run says"
+		waited=$(waiting_calls "$tmp/trace")
+		[ "$(echo "$waited" | grep -c .)" -eq "${row#*:}" ] ||
+			fail "$how: the calls that wait: $waited"
 	done
 }
 
