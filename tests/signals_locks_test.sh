@@ -979,12 +979,13 @@ case_lock_wait_sleeps() {
 	# waits, which the lock, a signal that ends the run, or the end of the
 	# wait ends at once (its helper waits in flock meanwhile, and is gone
 	# with the wait). Where no helper or no watch on the signals can be
-	# had, the wait looks again and again instead, with the same outcome.
+	# had, the wait looks again and again instead, with the same outcome;
+	# and a helper that cannot be killed dies with the run, unwaited for.
 	# how:what happens while it waits:status
 	input "$two_in"
 	for row in helper:held:255 helper:released:0 helper:TERM:143 \
 		pipe2:released:0 pipe2:TERM:143 fork:released:0 fork:TERM:143 \
-		signalfd4:released:0 signalfd4:TERM:143; do
+		signalfd4:released:0 signalfd4:TERM:143 kill:held:255; do
 		IFS=: read -r how event want <<-EOF
 			$row
 		EOF
@@ -996,11 +997,12 @@ case_lock_wait_sleeps() {
 		pipe2) set -- -e inject=pipe2:error=EMFILE ;;
 		fork) set -- -e inject=clone,fork:error=EAGAIN ;;
 		signalfd4) set -- -e inject=signalfd4:error=EMFILE ;;
+		kill) set -- -e inject=kill:error=EPERM ;;
 		esac
 		strace_tool --background "$tmp/trace" "$@" \
 			<"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&-
 		pid=$(tool_pid)
-		if [ "$how" = helper ]; then
+		if [ "$how" = helper ] || [ "$how" = kill ]; then
 			wait_until "$row: the tool to wait for the lock" waits_for_lock "$pid"
 			helper=$(children "$pid")
 		else
@@ -1011,7 +1013,8 @@ case_lock_wait_sleeps() {
 		released) exec 9<&- ;;
 		TERM) kill -TERM "$pid" ;;
 		esac
-		wait "$tracer"
+		# (The shell's note of a death by a signal is the status's to tell.)
+		wait "$tracer" 2>/dev/null
 		status=$?
 		exec 9<&-
 		[ "$status" -eq "$want" ] || fail "$row: status $status: $(cat "$tmp/err")"
@@ -1024,7 +1027,16 @@ case_lock_wait_sleeps() {
 		else
 			expect_no_err
 		fi
-		[ "$how" = helper ] || continue
+		case $how in
+		helper) ;;
+		kill)
+			# The helper that could not be killed dies with the run.
+			grep -q '^kill(.*(INJECTED)' "$tmp/trace" || fail "$row: the kill never failed"
+			wait_until "$row: the helper to die with the run" gone "$helper"
+			continue
+			;;
+		*) continue ;;
+		esac
 		gone "$helper" || fail "$row: the helper $helper outlived the wait"
 		waited=$(waiting_calls "$tmp/trace")
 		if [ -z "$waited" ] || [ "$(echo "$waited" | wc -l)" -ne 1 ]; then
