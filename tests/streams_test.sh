@@ -344,7 +344,7 @@ case_nonblocking_pipe_fills_up() {
 		rm -f "$rcfile"
 		if [ "$how" = refused ]; then
 			need_strace
-			set -- strace -o "$tmp/trace" -P /proc/self/fd/1 -e inject=openat:error=EACCES
+			set -- strace -o "$tmp/trace" -P /proc/self/fd/1 -e inject=open,openat:error=EACCES
 		else
 			set --
 		fi
