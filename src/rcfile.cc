@@ -19,16 +19,21 @@
 namespace {
 
 // The signals held while the file changes: |before| is the mask to give
-// back, |held| whether it still has to be.
+// back, |held| whether it still has to be, |caller| what the caller does
+// meanwhile.
 struct Hold {
   SignalMask before;
   bool held;
+  const WhileHeld* caller;
 };
 
-// Gives the signals back, once.
+// Gives the signals back, once, after what the caller does last.
 void release(Hold* hold) {
-  if (hold->held)
-    releaseSignals(hold->before);
+  if (!hold->held)
+    return;
+  if (hold->caller->last != nullptr)
+    hold->caller->last(hold->caller->context);
+  releaseSignals(hold->before);
   hold->held = false;
 }
 
@@ -235,17 +240,19 @@ int rcfileWritableNow(const char* path) {
 }
 
 int writeRcfile(const char* path, const char* text, size_t size,
-                const OpenedNotice& opened, FILE* err) {
+                const OpenedNotice& opened, FILE* err, const WhileHeld& held) {
   const Text whole = {text, size, linesIn(text, size)};
   // From before the open until the file is closed and the outcome told,
   // every signal that can be held is: one that comes meanwhile takes
   // effect afterwards, with the file whole. Before the first old byte
   // changes, one that would end the tool ends the run with the old file.
-  Hold hold = {0, true};
+  Hold hold = {0, true, &held};
   if (!holdSignals(&hold.before)) {
     reportSignalsNotHeld(err, path, errno);
     return kResultFailed;
   }
+  if (held.first != nullptr)
+    held.first(held.context);
   Outcome outcome = writeHeld(path, whole, opened, &hold);
   // The outcome is told while the signals are still held, so that one
   // that came meanwhile cannot cut the message short. A run that stopped

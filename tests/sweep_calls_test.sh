@@ -102,10 +102,13 @@ sweep_files() {
 		row_fired "$at" "$call" "$tmp/trace" "$err" || continue
 		quiet=
 		grep -Eq "^(write|writev)\(2,.*\(INJECTED\)" "$tmp/trace" && quiet=1
-		# When the look at standard error fails, it may be the file: the
-		# message goes to standard output instead.
-		[ -s "$tmp/err" ] || grep '^zorves: ' "$tmp/out" >"$tmp/err"
-		row judge "$at" "$status" "$(file_left "$rcfile")" "$tmp/err" "$quiet"
+		# What the tool said: on standard error, or on standard output
+		# where it cannot tell whether standard error is the file.
+		{
+			cat "$tmp/err"
+			grep '^zorves: ' "$tmp/out"
+		} >"$tmp/said"
+		row judge "$at" "$status" "$(file_left "$rcfile")" "$tmp/said" "$quiet"
 	done <<-EOF
 		$rows
 	EOF

@@ -73,15 +73,19 @@ call_errors() {
 
 # sweep_old KIND: puts the old file of KIND at the path (none, short:
 # shorter than the new lines, long: longer) and keeps a copy in $tmp/old.
+# Each kind is made once, and copied for each row.
 sweep_old() {
 	rm -f "$rcfile" "$tmp/old"
-	case $1 in
-	none) return 0 ;;
-	short) old_lines 1 >"$rcfile" ;;
-	long) old_lines 30 >"$rcfile" ;;
-	*) fail "no old file of kind $1" ;;
-	esac
-	cp "$rcfile" "$tmp/old"
+	[ "$1" != none ] || return 0
+	if [ ! -e "$tmp/old.$1" ]; then
+		case $1 in
+		short) old_lines 1 ;;
+		long) old_lines 30 ;;
+		*) fail "no old file of kind $1" ;;
+		esac >"$tmp/old.$1"
+	fi
+	cp "$tmp/old.$1" "$tmp/old"
+	cp "$tmp/old.$1" "$rcfile"
 }
 
 # file_left FILE: what FILE holds, in a word: none (no file), old (the old
@@ -126,18 +130,18 @@ ends_cut() {
 	fi
 }
 
-# said_kept ERR: the last line of ERR says the file was left as it was
-# (or not written at all). These few words are the one marker the sweeps
-# read in a message; the rest of it is the user's.
+# said_kept ERR: the message on ERR says the file was left as it was
+# (cli_common.sh's told, the one place that reads the messages' words).
 said_kept() {
-	tail -n 1 "$1" | grep -q -e ' as it was' -e 'I wrote nothing' -e "^zorves: Can't open menufile"
+	[ "$(told "$1")" = old ]
 }
 
 # judge AT STATUS LEFT ERR [STREAM]: the run's status and its message
 # (the last line of ERR, which holds all the tool said on standard error)
 # are true about what it left (file_left's word). 0: the new lines; 255:
-# the old file, told as such, or other whole lines, told otherwise; and
-# no other status. STREAM set: the fault was on standard error, so the
+# the old file, with a message that says so or says nothing of the file
+# (a failed read), or other whole lines, with one that does not say the
+# file was kept; and no other status. STREAM set: the fault was on standard error, so the
 # message may be missing. Prints the verdict: old, new or told.
 judge() {
 	j_at=$1 j_status=$2 j_left=$3 j_err=$4 j_quiet=${5:-}
@@ -150,8 +154,11 @@ judge() {
 	255:old | 255:none)
 		[ "$j_left" = old ] || [ ! -e "$tmp/old" ] || fail "$j_at: the old file was removed"
 		if [ -z "$j_quiet" ] || grep -q '^zorves: ' "$j_err"; then
-			said_kept "$j_err" ||
-				fail "$j_at: status 255 and the old file, but it says: $(cat "$j_err")"
+			grep -q '^zorves: ' "$j_err" || fail "$j_at: status 255, and no message"
+			case $(told "$j_err") in
+			'' | old) ;;
+			*) fail "$j_at: status 255 and the old file, but it says: $(cat "$j_err")" ;;
+			esac
 		fi
 		echo old
 		;;
