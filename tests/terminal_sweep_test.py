@@ -193,6 +193,11 @@ class Run:
         d = self.dir
         since = self.shell.seen()
         stty = "stty %s; " % mode if mode else ""
+        if wrapper:
+            # A shell of its own between: bash gives the terminal its own
+            # settings back when a job dies of a signal, which would hide
+            # settings the tool left changed.
+            wrapper = "sh -c '\"$@\"; exit $?' sh " + wrapper
         self.shell.type("%sstty -a >%s/before; HOME=%s %s %s 2>%s/err; "
                         "echo $? >%s/status; stty -a >%s/after; stty %s\n"
                         % (stty, d, self.home, wrapper, self.binary, d, d,
