@@ -8,12 +8,24 @@
 # same run and shown beside them.
 # Usage: bench/bench.sh [BINARY [STATIC]]
 #   (defaults: build/zorves-setup, and build-static/zorves-setup if built)
-# It reports; it never fails on a figure.
+# It reports; it never fails on a figure. It fails, saying why, when it
+# cannot take one: valgrind or /usr/bin/time (Debian's valgrind and time)
+# missing, a run that gives no figure. It says first where it measures:
+# the machine, the system and the binaries.
 
 set -eu
 bin=${1:-build/zorves-setup}
 static=${2:-build-static/zorves-setup}
 [ -x "$static" ] || static=""
+
+die() {
+	echo "bench: $*" >&2
+	exit 1
+}
+
+[ -x "$bin" ] || die "no binary $bin: build it first (see the README)"
+command -v valgrind >/dev/null || die "valgrind is missing: apt-get install valgrind"
+[ -x /usr/bin/time ] || die "/usr/bin/time is missing: apt-get install time"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/home"
@@ -27,16 +39,23 @@ instructions() {
 	HOME=$tmp/home valgrind --tool=callgrind \
 		--callgrind-out-file="$tmp/callgrind.out" "$@" \
 		<"$tmp/in" >/dev/null 2>"$tmp/vg"
-	sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$tmp/vg"
+	ir=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$tmp/vg")
+	[ -n "$ir" ] || die "no instruction count for $*: $(tail -n 3 "$tmp/vg")"
+	echo "$ir"
 }
 
 # peak_kb CMD...: the least peak resident set of five runs, in KiB.
 peak_kb() {
+	: >"$tmp/peaks"
 	for _ in 1 2 3 4 5; do
 		HOME=$tmp/home /usr/bin/time -v "$@" <"$tmp/in" \
-			>/dev/null 2>"$tmp/time"
-		sed -n 's/.*Maximum resident set size (kbytes): *//p' "$tmp/time"
-	done | sort -n | head -1
+			>/dev/null 2>"$tmp/time" || true
+		sed -n 's/.*Maximum resident set size (kbytes): *\([0-9][0-9]*\)$/\1/p' \
+			"$tmp/time" >>"$tmp/peaks"
+	done
+	[ "$(wc -l <"$tmp/peaks")" -eq 5 ] ||
+		die "no peak RSS for $*: $(tail -n 3 "$tmp/time")"
+	sort -n "$tmp/peaks" | head -1
 }
 
 # report LOCALE: one table for the two programs under LC_ALL=LOCALE.
@@ -62,5 +81,18 @@ report() {
 	}'
 }
 
+# where: the figures hold for this machine, system and build only.
+where() {
+	printf 'Measured %s on %s, %s\n' "$(date -u '+%Y-%m-%d')" \
+		"$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)" \
+		"$(uname -m)"
+	printf 'System: %s, kernel %s\n' \
+		"$(sed -n 's/^PRETTY_NAME="*\([^"]*\)"*$/\1/p' /etc/os-release)" "$(uname -r)"
+	for b in "$bin" $static; do
+		printf 'Binary: %s (%s bytes)\n' "$b" "$(stat -c %s "$b")"
+	done
+}
+
+where
 report C
 report C.UTF-8

@@ -30,13 +30,6 @@ struct Streams {
 // after the key was given, before the action.
 enum class Round { kRecorded, kQuit, kEnd, kCut, kError, kOutputFailed };
 
-void reportLostOutput(FILE* err) {
-  reportError(err,
-              "I couldn't write to my standard output (%s); I wrote nothing, "
-              "sorry.",
-              strerror(errno));
-}
-
 // Only ASCII q and Q ask to quit, whatever the locale, and only as the
 // first byte of the key word.
 bool isQuitRequest(int first) {
@@ -47,14 +40,11 @@ bool isQuitRequest(int first) {
 // without echoing it.
 void refuse(FILE* err, WordStatus status, const Question& question) {
   if (status == WordStatus::kTooLong)
-    reportError(err, "that's too long; I take words of %zu bytes at most.",
-                kAnswerSize - 1);
+    reportTooLong(err, kAnswerSize - 1);
   else if (status == WordStatus::kHasNul)
-    reportError(err,
-                "that word holds a NUL byte, which I can't put in the file.");
+    reportHasNul(err);
   else
-    reportError(err, "that word holds a control character; type %s.",
-                question.hint);
+    reportControlByte(err, question);
 }
 
 // Asks |question| and reads its answer, asking again while the word
@@ -112,10 +102,7 @@ Round runRound(const Streams& io, char (&slot)[kKeygrabLineSize]) {
 void warnIfUnwritable(FILE* err, const char* path) {
   int reason = rcfileWritableNow(path);
   if (reason != 0)
-    reportError(err,
-                "I can't write %s now (%s), so your answers would be lost; "
-                "quit with q and fix that first.",
-                path, strerror(reason));
+    reportUnwritable(err, path, reason);
 }
 
 // What was given beyond the full table, as far as it was looked at.
@@ -248,9 +235,9 @@ int writeKeygrabs(const char (*lines)[kKeygrabLineSize], int count,
 // Says so when the end of input cut the last round short, after the
 // outcome, as a round beyond the table is told of: an entry the user
 // meant to give is not in the file.
-void reportCutEntry(FILE* err, bool cut) {
+void tellCutEntry(FILE* err, bool cut) {
   if (cut)
-    reportError(err, "your last entry had no action, so I left it out.");
+    reportCutEntry(err);
 }
 
 }  // namespace
@@ -277,13 +264,11 @@ int runKeygrabDialogue(Input* in, FILE* out, FILE* err, const char* path) {
     if (round == Round::kError) {
       int reason = errno;  // before any other call can change it
       fputs("\n", out);
-      reportError(err,
-                  "I couldn't read your answer (%s); I wrote nothing, sorry.",
-                  strerror(reason));
+      reportReadFailed(err, reason);
       return kResultFailed;
     }
     if (round == Round::kOutputFailed) {
-      reportLostOutput(err);
+      reportLostOutput(err, errno);
       return kResultFailed;
     }
     if (round == Round::kEnd || round == Round::kCut)
@@ -294,10 +279,10 @@ int runKeygrabDialogue(Input* in, FILE* out, FILE* err, const char* path) {
   }
   if (keygrabCount == 0) {
     if (flushed(out)) {
-      reportCutEntry(err, cut);
+      tellCutEntry(err, cut);
       return kResultNothing;
     }
-    reportLostOutput(err);
+    reportLostOutput(err, errno);
     return kResultFailed;
   }
   // What was given beyond the full table is thrown away under the hold
@@ -317,11 +302,8 @@ int runKeygrabDialogue(Input* in, FILE* out, FILE* err, const char* path) {
     lookAtLeftOver(&left);
   bool leftOver = left.seen;
   if (leftOver)
-    reportError(err,
-                "I take %d entries at most; I left the rest of your input "
-                "unread.",
-                kMaxKeygrabs);
-  reportCutEntry(err, cut);
+    reportLeftUnread(err, kMaxKeygrabs);
+  tellCutEntry(err, cut);
   return result;
 }
 

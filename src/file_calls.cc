@@ -90,10 +90,12 @@ bool truncateTo(int fd, std::size_t size) {
              [&] { return ftruncate(fd, static_cast<off_t>(size)); }) == 0;
 }
 
-bool syncFile(int fd, bool regular) {
+Answer syncFile(int fd) {
   if (retryInterrupted([&] { return fsync(fd); }) == 0)
-    return true;
-  return !regular && (errno == EINVAL || errno == EROFS || errno == ENOTSUP);
+    return Answer::kYes;
+  return errno == EINVAL || errno == EROFS || errno == ENOTSUP
+             ? Answer::kCantTell
+             : Answer::kNo;
 }
 
 int reserve(int fd, std::size_t size) {

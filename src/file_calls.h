@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#include "answer.h"
+
 // What one write puts in: a text, then newlines. The newlines come from
 // one fixed block, named again as often as needed, so that covering a
 // long old file costs no memory that grows with it.
@@ -39,10 +41,11 @@ std::size_t writeAll(int fd, Pieces* pieces, off_t at);
 // Cuts or extends the file to |size| bytes. Returns false with errno set.
 bool truncateTo(int fd, std::size_t size);
 
-// Syncs |fd|. A device or FIFO that cannot be synced by its nature has
-// nothing to lose; for a regular file every failure counts. Returns false
-// with errno set.
-bool syncFile(int fd, bool regular);
+// Whether the sync of |fd| happened: yes; no, it failed (errno says
+// why); or can't tell, as what is open there cannot be synced by its
+// nature (a device or FIFO, or a file system without a sync), errno
+// saying so.
+Answer syncFile(int fd);
 
 // Makes room for |size| bytes from the start without changing a byte of
 // the file. Returns 0 or the errno.

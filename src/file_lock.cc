@@ -1,12 +1,18 @@
 #include "file_lock.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
+#include "deadline.h"
 #include "held_signals.h"
 #include "interrupted.h"
 
@@ -20,41 +26,167 @@ constexpr int kOpenTries = 3;
 // place like any old file and never removed. When fstat cannot tell, the
 // file is not taken for this run's either. Its name is still synced.
 void disownIfWritten(InPlaceFile* file) {
-  struct stat st;
-  if (file->own && (fstat(file->fd, &st) != 0 || !asMade(*file, st)))
-    file->own = false;
+  if (!file->own)
+    return;
+  switch (stillAsLeft(file->fd, file->left)) {
+    case Answer::kYes:
+      break;
+    case Answer::kNo:
+    case Answer::kCantTell:
+      file->own = false;
+      break;
+  }
+}
+
+// Whether the file this run made is gone now, by takeAwayMade.
+bool takenAway(const InPlaceFile& file) {
+  switch (takeAwayMade(file)) {
+    case TakenAway::kRemoved:
+    case TakenAway::kGone:
+    case TakenAway::kReplaced:
+      return true;
+    case TakenAway::kTheirs:
+    case TakenAway::kEmptied:
+    case TakenAway::kCantTell:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
 
-Names stillNames(const char* path, const InPlaceFile& file) {
+Answer stillNames(const char* path, const InPlaceFile& file) {
   struct stat named;
   if (stat(path, &named) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? Names::kChanged
-                                               : Names::kFailed;
+    return errno == ENOENT || errno == ENOTDIR ? Answer::kNo
+                                               : Answer::kCantTell;
   bool same = named.st_dev == file.dev && named.st_ino == file.ino;
-  return same ? Names::kSame : Names::kChanged;
+  return same ? Answer::kYes : Answer::kNo;
 }
 
-Lock lockFile(int fd, SignalMask before, LockWait wait) {
-  constexpr long kNanosecondsPerMillisecond = 1'000'000L;
-  constexpr long kMillisecondsPerSecond = 1000;
-  const struct timespec pause = {
-      wait.pauseMilliseconds / kMillisecondsPerSecond,
-      wait.pauseMilliseconds % kMillisecondsPerSecond *
-          kNanosecondsPerMillisecond};
-  for (int tries = 1;; ++tries) {
-    if (retryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0)
-      return Lock::kHeld;
-    if (errno != EWOULDBLOCK)
-      return Lock::kFailed;
-    // Ctrl-C while waiting ends the run at once, with nothing touched.
-    if (endingSignalPending(before))
-      return Lock::kSignalled;
-    if (tries >= wait.tries())
-      return Lock::kBusy;
-    nanosleep(&pause, nullptr);
+namespace {
+
+// A process of the tool's own that waits for the lock in a blocking
+// flock, which nothing can poll: it shares the open file, so that the
+// lock it takes is this run's. It says so through a pipe, which the run
+// sleeps on together with the signals that end it.
+struct LockHelper {
+  pid_t pid;
+  int answer;  // the pipe's end to read; -1 when there is no helper
+};
+
+[[noreturn]] void waitForLockThenSay(int fd, int say, pid_t parent) {
+  // Nothing of it outlives the run, even one that is killed.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+    _exit(1);
+  const SignalMask all = ~SignalMask{0};
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all, nullptr, sizeof all);
+  int reason = 0;
+  if (retryInterrupted([&] { return flock(fd, LOCK_EX); }) != 0)
+    reason = errno;
+  ssize_t told = write(say, &reason, sizeof reason);
+  _exit(told == sizeof reason ? 0 : 1);
+}
+
+LockHelper startHelper(int fd) {
+  LockHelper helper = {-1, -1};
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0)
+    return helper;
+  pid_t parent = getpid();
+  helper.pid = fork();
+  if (helper.pid == 0) {
+    close(ends[0]);
+    waitForLockThenSay(fd, ends[1], parent);
   }
+  close(ends[1]);
+  if (helper.pid < 0)
+    close(ends[0]);
+  else
+    helper.answer = ends[0];
+  return helper;
+}
+
+// Ends the helper, whatever it is doing, and waits until it is gone.
+void stopHelper(LockHelper* helper) {
+  if (helper->answer < 0)
+    return;
+  kill(helper->pid, SIGKILL);
+  retryInterrupted([&] { return waitpid(helper->pid, nullptr, 0); });
+  close(helper->answer);
+  helper->answer = -1;
+}
+
+// What the helper said: 0 for the lock taken, an errno for a failed
+// flock, or -1 when it ended without a word (it was killed).
+int helperAnswer(const LockHelper& helper) {
+  int reason = -1;
+  ssize_t got = retryInterrupted(
+      [&] { return read(helper.answer, &reason, sizeof reason); });
+  return got == sizeof reason ? reason : -1;
+}
+
+}  // namespace
+
+Lock lockFile(int fd, SignalMask before, LockWait wait) {
+  // Where no helper can be had (no process or pipe left to this user),
+  // the lock is tried again this often instead.
+  constexpr long kTryEveryMilliseconds = 20;
+  Deadline deadline = deadlineAfter(wait.milliseconds);
+  LockHelper helper = {-1, -1};
+  bool helped = false;
+  Lock lock = Lock::kBusy;
+  for (;;) {
+    if (retryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
+      lock = Lock::kHeld;
+      break;
+    }
+    if (errno != EWOULDBLOCK) {
+      lock = Lock::kFailed;
+      break;
+    }
+    // Ctrl-C while waiting ends the run at once, with nothing touched. A
+    // look that fails is no signal: the wait is bounded all the same.
+    bool signalled = false;
+    switch (endingSignalPending(before)) {
+      case Answer::kYes:
+        signalled = true;
+        break;
+      case Answer::kNo:
+      case Answer::kCantTell:
+        break;
+    }
+    if (signalled) {
+      lock = Lock::kSignalled;
+      break;
+    }
+    long left = millisecondsLeft(deadline);
+    if (left == 0)
+      break;
+    if (!helped) {
+      helped = true;
+      helper = startHelper(fd);
+    }
+    if (helper.answer < 0) {
+      sleepUntil(-1, 0,
+                 left < kTryEveryMilliseconds ? left : kTryEveryMilliseconds,
+                 before);
+      continue;
+    }
+    if (sleepUntil(helper.answer, POLLIN, left, before) != Wake::kReady)
+      continue;
+    int reason = helperAnswer(helper);
+    stopHelper(&helper);
+    if (reason > 0) {
+      errno = reason;
+      lock = Lock::kFailed;
+      break;
+    }
+    // Taken (the try above finds it ours), or a helper that was killed:
+    // the rest of the wait goes on without one.
+  }
+  stopHelper(&helper);
+  return lock;
 }
 
 Lock lockNamedFile(const char* path, InPlaceFile* file, SignalMask before,
@@ -64,21 +196,28 @@ Lock lockNamedFile(const char* path, InPlaceFile* file, SignalMask before,
     if (lock != Lock::kHeld)
       return lock;
     switch (stillNames(path, *file)) {
-      case Names::kSame:
+      case Answer::kYes:
         disownIfWritten(file);
         return Lock::kHeld;
-      case Names::kFailed:
+      case Answer::kCantTell:
         return Lock::kFailed;
-      case Names::kChanged:
+      case Answer::kNo:
         break;
     }
-    // Removed while the lock still keeps other runs out.
-    if (file->own)
-      removeCreated(*file);
+    // Taken away while the lock still keeps other runs out. One that
+    // cannot be is left open, for the caller to say so.
+    if (file->own && !takenAway(*file))
+      return Lock::kChanging;
     if (tries == kOpenTries)
       return Lock::kChanging;
     close(file->fd);
-    if (!openInPlace(path, file))
-      return Lock::kOpenFailed;
+    switch (openInPlace(path, file)) {
+      case OpenResult::kOpen:
+        break;
+      case OpenResult::kFailed:
+        return Lock::kOpenFailed;
+      case OpenResult::kMadeLeft:
+        return Lock::kMadeLeft;
+    }
   }
 }

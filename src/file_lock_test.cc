@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr LockWait kShortWait = {2, 1};
+constexpr LockWait kShortWait = {2};
 
 class FileLock : public ::testing::Test {
  protected:
@@ -37,7 +37,7 @@ class FileLock : public ::testing::Test {
 
 TEST_F(FileLock, WaitsABoundedTimeThenGivesUp) {
   InPlaceFile file;
-  ASSERT_TRUE(openInPlace(path_.c_str(), &file));
+  ASSERT_EQ(openInPlace(path_.c_str(), &file), OpenResult::kOpen);
   ASSERT_EQ(flock(holder_, LOCK_EX), 0);
   EXPECT_EQ(lockFile(file.fd, none_, kShortWait), Lock::kBusy);
   ASSERT_EQ(flock(holder_, LOCK_UN), 0);
@@ -49,8 +49,9 @@ TEST_F(FileLock, WaitsABoundedTimeThenGivesUp) {
 
 TEST_F(FileLock, ASignalThatWouldEndTheToolStopsTheWait) {
   InPlaceFile file;
-  ASSERT_TRUE(openInPlace(path_.c_str(), &file));
+  ASSERT_EQ(openInPlace(path_.c_str(), &file), OpenResult::kOpen);
   ASSERT_EQ(flock(holder_, LOCK_EX), 0);
+  SignalStart usr2Start(SIGUSR2, SignalStart::kDefault);
   SignalMask before;
   ASSERT_TRUE(holdSignals(&before));
   raise(SIGUSR2);
@@ -67,7 +68,7 @@ TEST_F(FileLock, ASignalThatWouldEndTheToolStopsTheWait) {
 
 TEST_F(FileLock, LocksTheFileThatThePathNamesNow) {
   InPlaceFile file;
-  ASSERT_TRUE(openInPlace(path_.c_str(), &file));
+  ASSERT_EQ(openInPlace(path_.c_str(), &file), OpenResult::kOpen);
   // An editor saves by renaming its new file over the old one.
   std::string saved = dir_.path("saved");
   writeFile(saved, "EDITED\n");
@@ -83,7 +84,7 @@ TEST_F(FileLock, LocksTheFileThatThePathNamesNow) {
 TEST_F(FileLock, MakesAgainTheFileThatWasRemoved) {
   ASSERT_EQ(unlink(path_.c_str()), 0);
   InPlaceFile file;
-  ASSERT_TRUE(openInPlace(path_.c_str(), &file));
+  ASSERT_EQ(openInPlace(path_.c_str(), &file), OpenResult::kOpen);
   ASSERT_TRUE(file.created);
   // Another run that made it too, and failed, took it away.
   ASSERT_EQ(unlink(path_.c_str()), 0);
@@ -99,7 +100,7 @@ TEST_F(FileLock, MakesAgainTheFileThatWasRemoved) {
 TEST_F(FileLock, AFileWrittenBeforeTheLockIsNoLongerThisRunsOwn) {
   ASSERT_EQ(unlink(path_.c_str()), 0);
   InPlaceFile file;
-  ASSERT_TRUE(openInPlace(path_.c_str(), &file));
+  ASSERT_EQ(openInPlace(path_.c_str(), &file), OpenResult::kOpen);
   ASSERT_TRUE(file.created);
   writeFile(path_, "OTHER RUN\n");
   ASSERT_EQ(lockNamedFile(path_.c_str(), &file, none_, kShortWait),
@@ -110,9 +111,9 @@ TEST_F(FileLock, AFileWrittenBeforeTheLockIsNoLongerThisRunsOwn) {
   close(file.fd);
   InPlaceFile made;
   ASSERT_EQ(unlink(path_.c_str()), 0);
-  ASSERT_TRUE(openInPlace(path_.c_str(), &made));
+  ASSERT_EQ(openInPlace(path_.c_str(), &made), OpenResult::kOpen);
   writeFile(path_, "OTHER RUN\n");
-  EXPECT_FALSE(removeCreated(made));
+  EXPECT_EQ(takeAwayMade(made), TakenAway::kTheirs);
   EXPECT_TRUE(fileExists(path_));
   close(made.fd);
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "answer.h"
+
 // A mask as the kernel takes it: bit n - 1 for signal n, every number
 // from 1 to 64. The C library's sigset_t cannot stand in for it: its
 // calls quietly leave out the numbers it keeps for its own threads.
@@ -30,10 +32,23 @@ void releaseSignals(SignalMask before);
 // already blocked in |before| (a mask the tool inherited and gives back,
 // under which that signal would never reach it). An ignored signal, one
 // with a handler, or one whose default does nothing (SIGCHLD, SIGWINCH)
-// or stops the tool does not count. When the kernel cannot say, no
-// signal counts: the run goes on under the mask, and a signal that came
-// takes effect at the release, with the file whole.
-bool endingSignalPending(SignalMask before);
+// or stops the tool does not count. Can't tell when the kernel cannot
+// say which signals wait, or what the action of a waiting one is.
+Answer endingSignalPending(SignalMask before);
+
+// The signals that would end the tool if one came now, as
+// endingSignalPending counts them.
+SignalMask endingSignals(SignalMask before);
+
+enum class Wake { kReady, kSignalled, kTimedOut };
+
+// Sleeps until |fd| has one of |events| (poll's), a signal is pending
+// that would end the tool (endingSignalPending, |before| being the mask
+// to give back), or |milliseconds| have passed (-1: no end). It wakes
+// for nothing else: the signals are watched through a descriptor, never
+// by looking again and again. A negative |fd| waits for a signal or the
+// end alone. A signal already pending is found at once.
+Wake sleepUntil(int fd, short events, long milliseconds, SignalMask before);
 
 // Waits, under held signals, until |fd| can take a short write (a line
 // or two) without waiting, or until a signal is pending that would end

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.h"
+
 namespace {
 
 void handler(int /*sig*/) {}
@@ -17,29 +19,29 @@ enum class Action { kDefault, kIgnored, kHandled, kBlockedBefore };
 
 // Whether |sig|, with |action|, raised while the signals are held, counts
 // as one that would end the tool. The signal is taken back before the
-// mask is given back, so the test process never gets it.
+// mask is given back, so the test process never gets it. The kernel's
+// own calls send and take it, which take any number.
 bool countsAsEnding(int sig, Action action) {
+  SignalStart start(sig, action == Action::kIgnored ? SignalStart::kIgnored
+                                                    : SignalStart::kDefault);
   struct sigaction old = {};
-  struct sigaction now = {};
-  now.sa_handler = action == Action::kIgnored   ? SIG_IGN
-                   : action == Action::kHandled ? handler
-                                                : SIG_DFL;
-  sigaction(sig, &now, &old);
-  sigset_t start;
-  sigset_t just;
-  sigemptyset(&just);
-  sigaddset(&just, sig);
-  sigprocmask(action == Action::kBlockedBefore ? SIG_BLOCK : SIG_UNBLOCK, &just,
-              &start);
+  if (action == Action::kHandled) {
+    struct sigaction now = {};
+    now.sa_handler = handler;
+    sigaction(sig, &now, &old);
+  }
+  SignalMask just = SignalMask{1} << (sig - 1);
+  if (action == Action::kBlockedBefore)
+    syscall(SYS_rt_sigprocmask, SIG_BLOCK, &just, nullptr, sizeof just);
   SignalMask before;
   EXPECT_TRUE(holdSignals(&before));
-  raise(sig);
-  bool ending = endingSignalPending(before);
+  syscall(SYS_tgkill, getpid(), gettid(), sig);
+  bool ending = endingSignalPending(before) == Answer::kYes;
   const struct timespec now0 = {0, 0};
-  sigtimedwait(&just, nullptr, &now0);
+  syscall(SYS_rt_sigtimedwait, &just, nullptr, &now0, sizeof just);
   releaseSignals(before);
-  sigprocmask(SIG_SETMASK, &start, nullptr);
-  sigaction(sig, &old, nullptr);
+  if (action == Action::kHandled)
+    sigaction(sig, &old, nullptr);
   return ending;
 }
 
@@ -100,22 +102,18 @@ TEST(HeldSignals, HoldsEverySignalButKillAndStop) {
     bool can = sig != SIGKILL && sig != SIGSTOP;
     EXPECT_EQ((held >> (sig - 1)) & 1, can ? 1U : 0U) << "signal " << sig;
   }
-  EXPECT_FALSE(endingSignalPending(before));
+  EXPECT_EQ(endingSignalPending(before), Answer::kNo);
 }
 
 // The numbers below SIGRTMIN that the C library keeps for its threads
-// are held and counted like any other: their default ends the tool.
+// are held and counted like any other: their default ends the tool. (make
+// and ninja start programs with them ignored; then they do not.)
 TEST(HeldSignals, ALibraryReservedNumberCounts) {
   for (int sig = 32; sig < SIGRTMIN; ++sig) {
-    SignalMask before;
-    ASSERT_TRUE(holdSignals(&before));
-    syscall(SYS_tgkill, getpid(), gettid(), sig);
-    EXPECT_TRUE(endingSignalPending(before)) << "signal " << sig;
-    // Taken back with the kernel's own call, which takes any number.
-    SignalMask just = SignalMask{1} << (sig - 1);
-    const struct timespec now0 = {0, 0};
-    syscall(SYS_rt_sigtimedwait, &just, nullptr, &now0, sizeof just);
-    releaseSignals(before);
+    EXPECT_TRUE(countsAsEnding(sig, Action::kDefault)) << "signal " << sig;
+    EXPECT_FALSE(countsAsEnding(sig, Action::kIgnored)) << "signal " << sig;
+    EXPECT_FALSE(countsAsEnding(sig, Action::kBlockedBefore))
+        << "signal " << sig;
   }
 }
 

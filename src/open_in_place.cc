@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/stat.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file_calls.h"
 #include "interrupted.h"
 
 namespace {
@@ -92,15 +94,18 @@ void directoryOf(const char* name, char (&directory)[PATH_MAX]) {
     slash[slash == directory ? 1 : 0] = '\0';
 }
 
-// Moves |fd| to the lowest free descriptor above standard error.
-int aboveStandardStreams(int fd) {
-  if (fd > STDERR_FILENO)
-    return fd;
-  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  int reason = errno;
-  close(fd);
-  errno = reason;
-  return moved;
+// Moves the file's descriptor to the lowest free one above standard
+// error. When that fails, the one it has stays open, so that a file this
+// run made can still be taken away.
+bool aboveStandardStreams(InPlaceFile* file) {
+  if (file->fd > STDERR_FILENO)
+    return true;
+  int moved = fcntl(file->fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (moved < 0)
+    return false;
+  close(file->fd);
+  file->fd = moved;
+  return true;
 }
 
 // Once open, writes may wait as usual (a FIFO with a slow reader).
@@ -109,60 +114,146 @@ bool makeBlocking(int fd) {
   return status >= 0 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
 }
 
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Takes in what the open found, the state as made included.
+bool describe(InPlaceFile* file) {
+  struct stat st;
+  if (fstat(file->fd, &st) != 0)
+    return false;
+  file->dev = st.st_dev;
+  file->ino = st.st_ino;
+  file->regular = S_ISREG(st.st_mode);
+  file->left = {true, st.st_size, st.st_mtim, st.st_ctim};
+  return true;
+}
+
+// Whether the name this run made still stands for |file|: no when it
+// stands for nothing (errno ENOENT) or for another file (errno 0).
+Answer nameStandsFor(const InPlaceFile& file) {
+  struct stat st;
+  if (lstat(file.name, &st) != 0) {
+    if (errno == ENOTDIR)
+      errno = ENOENT;
+    return errno == ENOENT ? Answer::kNo : Answer::kCantTell;
+  }
+  errno = 0;
+  return st.st_dev == file.dev && st.st_ino == file.ino ? Answer::kYes
+                                                        : Answer::kNo;
+}
+
+// Whether this run holds the lock of |fd|, taken now without waiting if
+// it did not yet: no when another program holds it.
+Answer lockHeld(int fd) {
+  if (retryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0)
+    return Answer::kYes;
+  return errno == EWOULDBLOCK ? Answer::kNo : Answer::kCantTell;
+}
+
+// What became of the file whose name no longer stands for it: gone with
+// it (removed, or replaced when |missing| is false), or still linked
+// elsewhere (its directory moved away), which cannot be taken away by
+// this name and is left where it is.
+TakenAway goneOrMoved(const InPlaceFile& file, bool missing) {
+  struct stat st;
+  if (fstat(file.fd, &st) != 0 || st.st_nlink != 0)
+    return TakenAway::kCantTell;
+  return missing ? TakenAway::kGone : TakenAway::kReplaced;
+}
+
+// Empties and removes the file, once every look has said that it may.
+TakenAway emptyAndRemove(const InPlaceFile& file) {
+  // Emptied first, so that a name that cannot be removed holds nothing
+  // of this run's: no line cut in two, no newlines of its padding.
+  if (file.left.size != 0 && !truncateTo(file.fd, 0))
+    return TakenAway::kCantTell;
+  if (unlink(file.name) != 0)
+    return TakenAway::kEmptied;
+  return TakenAway::kRemoved;
+}
+
 }  // namespace
 
-bool openInPlace(const char* path, InPlaceFile* file) {
+OpenResult openInPlace(const char* path, InPlaceFile* file) {
   *file = InPlaceFile{};
-  int fd = openRetrying(path, kOpenFlags);
-  if (fd < 0 && errno == ENOENT)
-    fd = createInPlace(path, file);
-  if (fd >= 0)
-    fd = aboveStandardStreams(fd);
-  struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0 && makeBlocking(fd)) {
-    file->fd = fd;
-    file->dev = st.st_dev;
-    file->ino = st.st_ino;
-    file->regular = S_ISREG(st.st_mode);
-    noteMade(file, st);
-    return true;
-  }
-  // A file made and then lost with its descriptor is taken away again.
+  file->fd = openRetrying(path, kOpenFlags);
+  if (file->fd < 0 && errno == ENOENT)
+    file->fd = createInPlace(path, file);
+  if (file->fd < 0)
+    return OpenResult::kFailed;
+  // The state as made is taken first, so that a failure of a later step
+  // can still tell the file this run made from another program's.
+  if (describe(file) && aboveStandardStreams(file) && makeBlocking(file->fd))
+    return OpenResult::kOpen;
   int reason = errno;
-  if (fd >= 0)
-    close(fd);
-  if (file->created)
-    unlink(file->name);
-  file->created = false;
-  file->own = false;
+  TakenAway taken = file->own ? takeAwayMade(*file) : TakenAway::kGone;
+  close(file->fd);
+  *file = InPlaceFile{};
   errno = reason;
-  return false;
+  switch (taken) {
+    case TakenAway::kRemoved:
+    case TakenAway::kGone:
+    case TakenAway::kReplaced:
+      return OpenResult::kFailed;
+    case TakenAway::kTheirs:
+    case TakenAway::kEmptied:
+    case TakenAway::kCantTell:
+      break;
+  }
+  return OpenResult::kMadeLeft;
 }
 
-bool asMade(const InPlaceFile& file, const struct stat& st) {
-  return st.st_dev == file.dev && st.st_ino == file.ino && st.st_size == 0 &&
-         st.st_mtim.tv_sec == file.mtime.tv_sec &&
-         st.st_mtim.tv_nsec == file.mtime.tv_nsec &&
-         st.st_ctim.tv_sec == file.ctime.tv_sec &&
-         st.st_ctim.tv_nsec == file.ctime.tv_nsec;
-}
-
-void noteMade(InPlaceFile* file, const struct stat& st) {
-  file->mtime = st.st_mtim;
-  file->ctime = st.st_ctim;
-}
-
-bool removeCreated(const InPlaceFile& file) {
+void noteLeft(int fd, AsLeft* left) {
   struct stat st;
-  if (lstat(file.name, &st) != 0)
-    return errno == ENOENT;
-  // Something else has taken the name meanwhile: it is not ours to remove.
-  if (st.st_dev != file.dev || st.st_ino != file.ino)
-    return true;
-  // Another program wrote into it: it holds what that program wrote.
-  if (!asMade(file, st))
-    return false;
-  return unlink(file.name) == 0;
+  if (fstat(fd, &st) != 0) {
+    left->known = false;
+    return;
+  }
+  *left = {true, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+Answer stillAsLeft(int fd, const AsLeft& left) {
+  struct stat st;
+  if (!left.known || fstat(fd, &st) != 0)
+    return Answer::kCantTell;
+  bool same = st.st_size == left.size && sameTime(st.st_mtim, left.mtime) &&
+              sameTime(st.st_ctim, left.ctime);
+  return same ? Answer::kYes : Answer::kNo;
+}
+
+TakenAway takeAwayMade(const InPlaceFile& file) {
+  // The lock first, then every look, and only then the first change.
+  switch (lockHeld(file.fd)) {
+    case Answer::kYes:
+      break;
+    case Answer::kNo:
+      return TakenAway::kTheirs;
+    case Answer::kCantTell:
+      return TakenAway::kCantTell;
+  }
+  // A file whose state as made was never seen cannot be told from
+  // another program's.
+  if (!file.left.known)
+    return TakenAway::kCantTell;
+  switch (nameStandsFor(file)) {
+    case Answer::kYes:
+      break;
+    case Answer::kNo:
+      return goneOrMoved(file, errno == ENOENT);
+    case Answer::kCantTell:
+      return TakenAway::kCantTell;
+  }
+  switch (stillAsLeft(file.fd, file.left)) {
+    case Answer::kYes:
+      return emptyAndRemove(file);
+    case Answer::kNo:
+      return TakenAway::kTheirs;
+    case Answer::kCantTell:
+      break;
+  }
+  return TakenAway::kCantTell;
 }
 
 namespace {
@@ -222,21 +313,19 @@ int writableNow(const char* path) {
   return ELOOP;
 }
 
-bool syncCreatedName(const InPlaceFile& file) {
+Answer syncCreatedName(const InPlaceFile& file) {
   char directory[PATH_MAX];
   directoryOf(file.name, directory);
   int fd = openRetrying(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // A directory that can be searched but not read, or no descriptor to
-  // spare: the sync cannot be asked for, and the file, already whole and
-  // synced, is not lost for that. Only a sync that fails is a failure.
   if (fd < 0)
-    return true;
+    return Answer::kCantTell;
   int status = retryInterrupted([&] { return fsync(fd); });
-  // Some file systems cannot sync a directory at all; they have nothing
-  // that a sync would save.
-  bool synced = status == 0 || errno == EINVAL || errno == ENOTSUP;
   int reason = errno;
   close(fd);
   errno = reason;
-  return synced;
+  if (status == 0)
+    return Answer::kYes;
+  // Some file systems cannot sync a directory at all.
+  return reason == EINVAL || reason == ENOTSUP ? Answer::kCantTell
+                                               : Answer::kNo;
 }

@@ -9,6 +9,17 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include "answer.h"
+
+// A file as this run last left it, by fstat after its own last change:
+// another program's write changes its size or its time stamps.
+struct AsLeft {
+  bool known = false;  // false when fstat could not say
+  off_t size = 0;
+  struct timespec mtime = {};
+  struct timespec ctime = {};
+};
+
 struct InPlaceFile {
   int fd = -1;
   // Whether this run made the file, and under which name: the path, or
@@ -24,27 +35,34 @@ struct InPlaceFile {
   dev_t dev = 0;
   ino_t ino = 0;
   bool regular = false;  // a regular file, rather than a FIFO or device
-  // The time stamps of the file this run made, as it left it last: empty
-  // and with these, it holds nothing of anyone else's.
-  struct timespec mtime = {};
-  struct timespec ctime = {};
+  // The file this run made, as it left it last.
+  AsLeft left;
 };
 
-// Whether |st| is the file that this run made, as it left it: the same
-// file, empty, and not changed since.
-bool asMade(const InPlaceFile& file, const struct stat& st);
+// Records in |left| the state of the file open on |fd| as this run
+// leaves it now, after a change of its own.
+void noteLeft(int fd, AsLeft* left);
 
-// Takes |st|, this run's own last change of the file it made, as the
-// state it is to find when it removes it.
-void noteMade(InPlaceFile* file, const struct stat& st);
+// Whether the file open on |fd| is still as |left| recorded it: yes; no,
+// another program changed it; or can't tell (nothing was recorded, or
+// fstat fails).
+Answer stillAsLeft(int fd, const AsLeft& left);
+
+enum class OpenResult {
+  kOpen,
+  kFailed,    // errno says why; nothing of this run's is left
+  kMadeLeft,  // errno says why; the file this run made could not be
+              // taken away (takeAwayMade) and is still there
+};
 
 // Opens |path| for writing without emptying it and without ever waiting:
 // a FIFO with no reader is refused (ENXIO) rather than hanging the tool.
 // A missing file is made with mode 0666 less the umask; a symbolic link
 // to a missing file makes the file it names. The descriptor is never 0, 1
 // or 2, so that a prompt or a message can never land in the file when the
-// tool was started with one of those closed. Returns false with errno set.
-bool openInPlace(const char* path, InPlaceFile* file);
+// tool was started with one of those closed. A file made and then not
+// opened as it must be is taken away again by takeAwayMade.
+OpenResult openInPlace(const char* path, InPlaceFile* file);
 
 // Whether openInPlace could open |path| now, told without opening it,
 // by the open's own rules: links followed as the open follows them, to
@@ -56,16 +74,32 @@ bool openInPlace(const char* path, InPlaceFile* file);
 // it has a reader is left to the open.
 int writableNow(const char* path);
 
-// Removes the file that openInPlace made, if its name still stands for
-// it and it is still as this run left it (asMade): what another program
-// wrote into it is never taken away. Returns false when it is still
-// there.
-bool removeCreated(const InPlaceFile& file);
+// What takeAwayMade did with the file this run made.
+enum class TakenAway {
+  kRemoved,   // the name is gone, with nothing of anyone else's
+  kGone,      // the name stood for nothing, and the file is gone
+  kReplaced,  // the name stood for another program's file, and this
+              // run's is gone: left be
+  kTheirs,    // another program holds its lock or has changed it: left
+              // as it is
+  kEmptied,   // emptied, but the name could not be removed
+  kCantTell,  // a look failed, or the file lives on under another name
+              // (its directory moved): left as it is
+};
+
+// The one place that takes away a file this run made, file->fd still
+// open: it empties it and removes its name. It acts only while this run
+// holds the lock of that very file (taken here without waiting if it is
+// not held yet), and only after it has looked that the name still stands
+// for the file and that the file is as this run left it last
+// (stillAsLeft): what another program wrote is never taken away.
+TakenAway takeAwayMade(const InPlaceFile& file);
 
 // Syncs the directory that holds the name openInPlace made, so that the
-// name survives a power cut as well as the contents. A directory that
-// cannot be opened to ask is passed over. Returns false with errno set
-// when the sync itself fails.
-bool syncCreatedName(const InPlaceFile& file);
+// name survives a power cut as well as the contents: yes; no, the sync
+// failed (errno says why); or can't tell, as the directory cannot be
+// opened to ask (search but no read permission, no descriptor to spare)
+// or its file system cannot sync a directory.
+Answer syncCreatedName(const InPlaceFile& file);
 
 #endif  // ZORVES_OPEN_IN_PLACE_H_

@@ -5,15 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "answer.h"
+#include "dialogue_text.h"
 #include "exit_status.h"
 #include "file_calls.h"
 #include "file_lock.h"
 #include "held_signals.h"
 #include "open_in_place.h"
 #include "overwrite.h"
-#include "report.h"
 #include "write_outcome.h"
 
 namespace {
@@ -48,20 +48,30 @@ Outcome fillOther(int fd, const Text& text, Hold* hold) {
   size_t done = writeAll(fd, &pieces, -1);
   if (done < text.size)
     return done == 0 ? kept(errno) : damaged(errno);
-  if (!syncFile(fd, false))
-    return damaged(errno);
-  return written(text.lines);
+  switch (syncFile(fd)) {
+    case Answer::kYes:
+    // A device or FIFO that cannot be synced by its nature has nothing
+    // that a sync would save.
+    case Answer::kCantTell:
+      return written(text.lines);
+    case Answer::kNo:
+      break;
+  }
+  return damaged(errno);
 }
 
-// Replaces the contents of the file open and locked on |fd|.
-Outcome fill(int fd, const Text& text, Hold* hold) {
+// Replaces the contents of the file open and locked in |file|.
+Outcome fill(InPlaceFile* file, const Text& text, Hold* hold) {
   struct stat st;
-  if (fstat(fd, &st) != 0)
+  if (fstat(file->fd, &st) != 0)
     return kept(errno);
   if (!S_ISREG(st.st_mode))
-    return fillOther(fd, text, hold);
-  return overwriteRegular(fd, text, static_cast<size_t>(st.st_size),
-                          hold->before);
+    return fillOther(file->fd, text, hold);
+  // A file that is not empty is not as this run made it.
+  if (st.st_size != 0)
+    file->own = false;
+  return overwriteRegular(file->fd, text, static_cast<size_t>(st.st_size),
+                          hold->before, file->own ? &file->left : nullptr);
 }
 
 // Opens the file, has the caller show that it is open, and takes the lock of
@@ -70,9 +80,15 @@ Outcome fill(int fd, const Text& text, Hold* hold) {
 // must undo what the open did.
 bool openLocked(const char* path, InPlaceFile* file, const OpenedNotice& opened,
                 Hold* hold, Outcome* outcome) {
-  if (!openInPlace(path, file)) {
-    *outcome = kept(errno, Failure::kOpen);
-    return false;
+  switch (openInPlace(path, file)) {
+    case OpenResult::kOpen:
+      break;
+    case OpenResult::kFailed:
+      *outcome = kept(errno, Failure::kOpen);
+      return false;
+    case OpenResult::kMadeLeft:
+      *outcome = {errno, Left::kTheirs, 0, Failure::kOpen};
+      return false;
   }
   // Only a regular file's old bytes are worth holding signals for.
   if (!file->regular)
@@ -88,9 +104,16 @@ bool openLocked(const char* path, InPlaceFile* file, const OpenedNotice& opened,
   if (!opened.show(opened.context)) {
     // A reader that left sends SIGPIPE, which at its default ends the
     // tool once given back: silently, as a broken pipe ends any program.
-    *outcome =
-        kept(errno, endingSignalPending(hold->before) ? Failure::kSignal
-                                                      : Failure::kOutput);
+    // When the signals cannot be looked at, the failure is told.
+    *outcome = kept(errno, Failure::kOutput);
+    switch (endingSignalPending(hold->before)) {
+      case Answer::kYes:
+        outcome->failure = Failure::kSignal;
+        break;
+      case Answer::kNo:
+      case Answer::kCantTell:
+        break;
+    }
     return false;
   }
   switch (lockNamedFile(path, file, hold->before)) {
@@ -111,36 +134,73 @@ bool openLocked(const char* path, InPlaceFile* file, const OpenedNotice& opened,
     case Lock::kOpenFailed:
       *outcome = kept(errno, Failure::kOpen);
       break;
+    case Lock::kMadeLeft:
+      *outcome = {errno, Left::kTheirs, 0, Failure::kOpen};
+      break;
   }
   return false;
 }
 
-// Takes away the file that this run made and alone has written since
-// (the lock keeps other runs out): emptied, and then removed only while
-// it is the same empty file. Returns false when it is still there.
-bool removeOwn(const InPlaceFile& file) {
-  InPlaceFile now = file;
-  struct stat st;
-  if (truncateTo(file.fd, 0) && fstat(file.fd, &st) == 0)
-    noteMade(&now, st);
-  return removeCreated(now);
+// Syncs the name of a file this run made, and filled, with its
+// directory: one whose name may not outlast a power cut is not kept. A
+// directory that cannot be asked (no read permission, no descriptor to
+// spare, a file system that cannot sync one) is passed over: the file,
+// synced, is not lost for that.
+Outcome syncName(const InPlaceFile& file, Outcome outcome) {
+  switch (syncCreatedName(file)) {
+    case Answer::kYes:
+    case Answer::kCantTell:
+      return outcome;
+    case Answer::kNo:
+      break;
+  }
+  // One that is this run's own goes again, and the file is as it was
+  // (none). One that another run wrote before this run's lock holds the
+  // new lines all the same: whether its name will outlast a power cut is
+  // what cannot be told.
+  if (file.own)
+    return kept(errno);
+  return {errno, Left::kUnknown, outcome.lines, Failure::kFile};
 }
 
-// Lets go of the file. One that this run made is kept only whole and
-// with its name synced, and is otherwise taken away while the lock still
-// keeps other runs out; the close gives up the lock.
-Outcome letGo(const InPlaceFile& file, Outcome outcome) {
-  if (file.created && outcome.left == Left::kNew && !syncCreatedName(file))
-    outcome = kept(errno);
-  if (file.own && outcome.left != Left::kNew)
-    outcome.left = removeOwn(file) ? Left::kOld : Left::kDamaged;
-  // A close that a signal interrupted has closed all the same (Linux),
-  // and must not be made again; the lines were synced before it.
-  if (close(file.fd) != 0 && errno != EINTR && outcome.left == Left::kNew) {
-    outcome = damaged(errno);
-    if (file.own && removeOwn(file))
-      outcome.left = Left::kOld;
+// What the file that this run made holds once takeAwayMade is done
+// with it.
+Left afterTakeAway(TakenAway taken) {
+  switch (taken) {
+    case TakenAway::kRemoved:
+    case TakenAway::kGone:
+      return Left::kOld;  // no file, as there was none
+    case TakenAway::kReplaced:
+      return Left::kReplaced;
+    case TakenAway::kEmptied:
+      return Left::kLines;  // an empty file: no lines
+    case TakenAway::kTheirs:
+      return Left::kTheirs;
+    case TakenAway::kCantTell:
+      break;
   }
+  // Left where it is, as this run left it, or as another program made
+  // it since: nothing can be said of it.
+  return Left::kDamaged;
+}
+
+// Lets go of the file. One that this run made is kept only whole, and
+// is otherwise taken away while the lock still keeps other runs out; the
+// close gives up the lock.
+Outcome letGo(const InPlaceFile& file, Outcome outcome) {
+  if (file.created && outcome.left == Left::kNew)
+    outcome = syncName(file, outcome);
+  if (file.own && outcome.left != Left::kNew) {
+    outcome.left = afterTakeAway(takeAwayMade(file));
+    outcome.lines = 0;
+  }
+  // A close that a signal interrupted has closed all the same (Linux),
+  // and must not be made again. A regular file holds the lines once its
+  // sync has said so, whatever the close says; a device may have kept
+  // them back until the close.
+  if (close(file.fd) != 0 && errno != EINTR && outcome.left == Left::kNew &&
+      !file.regular)
+    outcome = damaged(errno);
   return outcome;
 }
 
@@ -149,7 +209,7 @@ Outcome writeHeld(const char* path, const Text& text,
   InPlaceFile file;
   Outcome outcome = {};
   if (openLocked(path, &file, opened, hold, &outcome))
-    outcome = fill(file.fd, text, hold);
+    outcome = fill(&file, text, hold);
   if (file.fd < 0)
     return outcome;
   outcome = letGo(file, outcome);
@@ -160,12 +220,12 @@ Outcome writeHeld(const char* path, const Text& text,
   if (outcome.left != Left::kNew)
     return outcome;
   switch (stillNames(path, file)) {
-    case Names::kSame:
+    case Answer::kYes:
       break;
-    case Names::kChanged:
+    case Answer::kNo:
       outcome.left = Left::kReplaced;
       break;
-    case Names::kFailed:
+    case Answer::kCantTell:
       outcome = {errno, Left::kUnknown, outcome.lines, Failure::kFile};
       break;
   }
@@ -187,9 +247,7 @@ int writeRcfile(const char* path, const char* text, size_t size,
   // changes, one that would end the tool ends the run with the old file.
   Hold hold = {0, true, &held};
   if (!holdSignals(&hold.before)) {
-    reportError(err,
-                "I couldn't hold off signals (%s); I left %s as it was, sorry.",
-                strerror(errno), path);
+    reportSignalsNotHeld(err, path, errno);
     return kResultFailed;
   }
   if (held.first != nullptr)

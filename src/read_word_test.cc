@@ -43,8 +43,14 @@ TEST(ReadWord, SplitsOnWhiteSpaceAndBoundsEachWord) {
       {huge + "\nx",
        {{WordStatus::kTooLong, std::string(kAnswerSize - 1, 'b')},
         {WordStatus::kOk, "x"}}},
+      // A NUL byte anywhere in a word: its first byte, inside, its last.
+      {std::string("\0ab c", 5),
+       {{WordStatus::kHasNul, ""}, {WordStatus::kOk, "c"}}},
       {std::string("a\0b c", 5),
        {{WordStatus::kHasNul, "a"}, {WordStatus::kOk, "c"}}},
+      {std::string("ab\0 c", 5),
+       {{WordStatus::kHasNul, "ab"}, {WordStatus::kOk, "c"}}},
+      {std::string("ab\0", 3), {{WordStatus::kHasNul, "ab"}}},
       // Control bytes other than white space make a word that cannot be
       // recorded; the word is still read to its end.
       {"\x1b[A Con\x7ftrol \x01 x",

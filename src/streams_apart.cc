@@ -2,28 +2,87 @@
 
 #include <sys/stat.h>
 
-#include "report.h"
+#include <cerrno>
 
-bool isRcfile(const char* path, FILE* stream) {
-  // A stream of the program's own (no descriptor) is never the file.
+#include "dialogue_text.h"
+
+Answer isRcfile(const char* path, FILE* stream) {
+  // A stream of the program's own (no descriptor), or a closed one, is
+  // never the file.
   int fd = fileno(stream);
   struct stat opened;
+  if (fd < 0)
+    return Answer::kNo;
+  if (fstat(fd, &opened) != 0)
+    return errno == EBADF ? Answer::kNo : Answer::kCantTell;
+  if (!S_ISREG(opened.st_mode))
+    return Answer::kNo;
   struct stat named;
-  if (fd < 0 || fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
-    return false;
-  return stat(path, &named) == 0 && named.st_dev == opened.st_dev &&
-         named.st_ino == opened.st_ino;
+  // A path that names no file names not this one; one that cannot be
+  // looked up (no search permission, a failing disk) may.
+  if (stat(path, &named) != 0)
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ||
+                   errno == ENAMETOOLONG
+               ? Answer::kNo
+               : Answer::kCantTell;
+  return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino
+             ? Answer::kYes
+             : Answer::kNo;
 }
 
+namespace {
+
+struct Look {
+  bool output;  // standard output, or else standard error
+  Answer answer;
+  int reason;  // with kCantTell
+};
+
+Look look(bool output, const char* path, FILE* stream) {
+  Answer answer = isRcfile(path, stream);
+  return {output, answer, errno};
+}
+
+// Whether messages may go to the stream: only when it is not the file.
+bool mayTell(const Look& stream) {
+  switch (stream.answer) {
+    case Answer::kNo:
+      return true;
+    case Answer::kYes:
+    case Answer::kCantTell:
+      return false;
+  }
+  return false;
+}
+
+// Says on |told| that |stream| is, or may be, the file.
+void tellAbout(FILE* told, const Look& stream, const char* path) {
+  switch (stream.answer) {
+    case Answer::kYes:
+      reportOwnStreamIsFile(told, stream.output, path);
+      break;
+    case Answer::kCantTell:
+      reportOwnStreamMayBeFile(told, stream.output, path, stream.reason);
+      break;
+    case Answer::kNo:
+      break;
+  }
+}
+
+}  // namespace
+
 bool streamsApartFromFile(FILE* out, FILE* err, const char* path) {
-  bool outIsFile = isRcfile(path, out);
-  bool errIsFile = isRcfile(path, err);
-  if (!outIsFile && !errIsFile)
+  const Look onOut = look(true, path, out);
+  const Look onErr = look(false, path, err);
+  bool outApart = mayTell(onOut);
+  bool errApart = mayTell(onErr);
+  if (outApart && errApart)
     return true;
-  FILE* told = errIsFile ? (outIsFile ? nullptr : out) : err;
+  // Told on the stream that is not the file; about the one that is, or
+  // failing that, the one that may be.
+  FILE* told = errApart ? err : outApart ? out : nullptr;
+  const Look& about = errApart ? onOut : onErr;
   if (told != nullptr)
-    reportError(told,
-                "my %s goes to %s, the very file I write; send it elsewhere.",
-                outIsFile ? "standard output" : "standard error", path);
+    tellAbout(told, about, path);
   return false;
 }

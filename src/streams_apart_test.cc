@@ -23,15 +23,15 @@ TEST(StreamsApart, TellsAStreamOnTheFileItself) {
   struct Case {
     std::string path;
     const char* streamOn;
-    bool same;
+    Answer same;
   } const cases[] = {
-      {file, file.c_str(), true},
+      {file, file.c_str(), Answer::kYes},
       // The path through a link names the same file.
-      {link, file.c_str(), true},
-      {file, other.c_str(), false},
-      {dir.path("missing"), file.c_str(), false},
+      {link, file.c_str(), Answer::kYes},
+      {file, other.c_str(), Answer::kNo},
+      {dir.path("missing"), file.c_str(), Answer::kNo},
       // A device on both sides is no conflict.
-      {toNull, "/dev/null", false},
+      {toNull, "/dev/null", Answer::kNo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " and a stream on " + c.streamOn);
@@ -42,7 +42,7 @@ TEST(StreamsApart, TellsAStreamOnTheFileItself) {
   }
   // A stream of the program's own has no file at all.
   FILE* memory = tmpfile();
-  EXPECT_FALSE(isRcfile(file.c_str(), memory));
+  EXPECT_EQ(isRcfile(file.c_str(), memory), Answer::kNo);
   fclose(memory);
 }
 

@@ -1,6 +1,9 @@
 #include "test_util.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,4 +78,21 @@ void writeFile(const std::string& path, const std::string& contents) {
 bool fileExists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
+}
+
+SignalStart::SignalStart(int sig, Action action)
+    : sig_(sig), old_(), oldMask_(0) {
+  KernelAction now = {};
+  now.handler = action == kIgnored ? SIG_IGN : SIG_DFL;
+  if (syscall(SYS_rt_sigaction, sig, &now, &old_, sizeof now.mask) != 0)
+    ADD_FAILURE() << "rt_sigaction " << sig;
+  unsigned long long just = 1ULL << (sig - 1);
+  if (syscall(SYS_rt_sigprocmask, SIG_UNBLOCK, &just, &oldMask_, sizeof just) !=
+      0)
+    ADD_FAILURE() << "rt_sigprocmask " << sig;
+}
+
+SignalStart::~SignalStart() {
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &oldMask_, nullptr, sizeof oldMask_);
+  syscall(SYS_rt_sigaction, sig_, &old_, nullptr, sizeof old_.mask);
 }

@@ -54,4 +54,32 @@ void writeFile(const std::string& path, const std::string& contents);
 
 bool fileExists(const std::string& path);
 
+// Gives signal |sig| a known start for as long as it lives: the action
+// the default (or to ignore it), and not blocked; puts back what the test
+// inherited afterwards. A test cannot rely on what it inherits: make and
+// ninja start programs with the C library's own numbers (32, 33)
+// ignored, nohup with SIGHUP ignored. It uses the kernel's own calls,
+// which take those numbers as well, unlike the C library's.
+class SignalStart {
+ public:
+  enum Action { kDefault, kIgnored };
+  SignalStart(int sig, Action action);
+  ~SignalStart();
+  SignalStart(const SignalStart&) = delete;
+  SignalStart& operator=(const SignalStart&) = delete;
+
+ private:
+  // The kernel's own record of an action (x86-64, arm64 and the other
+  // generic layouts).
+  struct KernelAction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long long mask;
+  };
+  int sig_;
+  KernelAction old_;
+  unsigned long long oldMask_;
+};
+
 #endif  // ZORVES_TEST_UTIL_H_

@@ -16,6 +16,9 @@ enum class Left {
   kReplaced,  // another program's file, renamed over the path while the
               // run wrote the one it replaced: the new lines are in no
               // file that the path names
+  kTheirs,    // the file this run made, left in place because another
+              // program holds it, has written it, or may have: whatever
+              // that program put there, none of this run's lines
 };
 
 // What went wrong, for the message.
@@ -26,6 +29,8 @@ enum class Failure {
   kBusy,      // another program holds the lock
   kSignal,    // an ending signal came before the file changed
   kChanging,  // the path named another file each time it was locked
+  kLimit,     // the file-size limit keeps the run from covering the
+              // old lines past it, so a kill could cut one in two
 };
 
 struct Outcome {

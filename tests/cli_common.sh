@@ -14,12 +14,20 @@
 # fits), standard error, the exit status and the bytes of ~/.zorvesrc.
 # The transcripts name the rcfile as @HOME@/.zorvesrc.
 #
+# The cases change with the tool: what a round asks comes from the table
+# of questions (questions.txt), through answers, keygrab_line and the
+# usual inputs and lines ($one_in and $up, $two_in and $two); sizes are
+# worked out from those lines; what a failed run left is told by the
+# file's bytes and the exit status (left_state, expect_told_left), and a
+# message's words are read in one place only (told, warned,
+# open_refused).
+#
 # A case that needs what this machine lacks (strace, python3, root for a
 # small file system) is skipped with status 77; with ZORVES_TEST_STRICT=1,
 # as CI sets it, a skip is a failure instead. Cases that mount (named
 # small_disk_* or ext2_*) do it in a mount namespace of their own, so that
 # nothing stays mounted on the host even if the case is killed. python3,
-# where found, is $ZORVES_PYTHON.
+# where found, is $ZORVES_PYTHON (see need_python).
 #
 # The variables and helpers here serve the scripts that source it.
 # shellcheck shell=sh disable=SC2034
@@ -148,11 +156,23 @@ expect_err_is() {
 	cmp -s "$tmp/want" "$tmp/err" || fail "stderr: $(cat "$tmp/err")"
 }
 
+# expect_err_golden GOLDEN [HOME]: stderr is the transcript GOLDEN.err.
+expect_err_golden() {
+	sed "s|@HOME@|${2:-$home}|g" "$golden/$1.err" >"$tmp/want"
+	cmp -s "$tmp/want" "$tmp/err" ||
+		fail "stderr differs from $1.err: $(diff "$tmp/want" "$tmp/err" | head -20)"
+}
+
 # expect_rcfile FORMAT [ARGS]: the rc file holds exactly what printf makes.
 expect_rcfile() {
 	# shellcheck disable=SC2059 # the format is the case's own
 	printf "$@" >"$tmp/want"
 	cmp -s "$tmp/want" "$rcfile" || fail "rc file: $(head -5 "$rcfile" 2>&1)"
+}
+
+# expect_rcfile_same FILE: the rc file holds exactly the bytes of FILE.
+expect_rcfile_same() {
+	cmp -s "$1" "$rcfile" || fail "rc file: $(head -5 "$rcfile" 2>&1)"
 }
 
 expect_no_rcfile() {
@@ -165,8 +185,17 @@ need_strace() {
 	strace -o /dev/null true 2>/dev/null || skip "strace cannot run here"
 }
 
+# python3: $ZORVES_PYTHON, as CMake sets it for the tests (empty where it
+# found none), or else the first python3 on PATH, as when a case is run by
+# hand. The python code of the cases imports waits.py from beside this.
+if [ -z "${ZORVES_PYTHON+set}" ]; then
+	ZORVES_PYTHON=$(command -v python3) || ZORVES_PYTHON=
+fi
+PYTHONPATH=$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}
+export PYTHONPATH
+
 need_python() {
-	[ -n "${ZORVES_PYTHON:-}" ] || skip "python3 is missing"
+	[ -n "$ZORVES_PYTHON" ] || skip "python3 is missing"
 }
 
 # strace_tool [--background] TRACE STRACE-ARGS...: runs the tool under
@@ -210,10 +239,16 @@ traced() {
 # as the case needs, and the case waits for a state it can see, never for
 # a time. The bound below only ends a case that would wait for ever.
 
+#
+# wait_bound is that one bound, in seconds, for every wait in the tests:
+# the python ones read it from here (waits.py). The timeouts that CTest
+# gives the tests are longer, so that a wait fails with its own message.
+wait_bound=120
+
 # poll_until COMMAND...: polls until COMMAND succeeds; false if it never
 # does within the bound.
 poll_until() {
-	for _ in $(seq 1 2400); do
+	for _ in $(seq 1 $((wait_bound * 20))); do
 		"$@" && return 0
 		sleep 0.05
 	done
@@ -224,7 +259,7 @@ poll_until() {
 wait_until() {
 	until_what=$1
 	shift
-	poll_until "$@" || fail "waited 120 s for $until_what"
+	poll_until "$@" || fail "waited $wait_bound s for $until_what"
 }
 
 holds() {
@@ -302,15 +337,26 @@ wait_stopped() {
 	wait_until "process $1 to stop" is_stopped "$1"
 }
 
-sleeps_between_tries() {
-	grep -q nanosleep "/proc/$1/wchan" 2>/dev/null
+# children PID: the pids of PID's children, on one line.
+children() {
+	cat "/proc/$1/task/$1/children" 2>/dev/null
+}
+
+# waits_for_lock PID: the tool sleeps in poll(2) while its helper process
+# waits in flock(2) for the lock.
+waits_for_lock() {
+	grep -q poll "/proc/$1/wchan" 2>/dev/null || return 1
+	for c in $(children "$1"); do
+		grep -q lock "/proc/$c/wchan" 2>/dev/null && return 0
+	done
+	return 1
 }
 
 # hold_in_lock_wait PID: waits until the tool has found the lock taken
-# and sleeps before its next try, and stops it there; kill -CONT lets it
-# go on. So the case acts while the tool waits, however long it takes.
+# and sleeps until it is free, and stops it there; kill -CONT lets it go
+# on. So the case acts while the tool waits, however long it takes.
 hold_in_lock_wait() {
-	wait_until "process $1 to wait for the lock" sleeps_between_tries "$1"
+	wait_until "process $1 to wait for the lock" waits_for_lock "$1"
 	kill -STOP "$1"
 	wait_stopped "$1"
 }
@@ -369,27 +415,22 @@ fifo_reader() {
 	rm -f "$rcfile"
 	mkfifo "$rcfile" || skip "mkfifo failed"
 	"$ZORVES_PYTHON" -c '
-import fcntl, os, select, struct, subprocess, sys, termios, time
+import fcntl, os, struct, subprocess, sys, termios, waits
 fifo, got, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
 r = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
 size = fcntl.fcntl(r, 1031, size)  # F_SETPIPE_SZ: a page at least
 tool = subprocess.Popen(sys.argv[4:])
 def waiting():
     return struct.unpack("i", fcntl.ioctl(r, termios.FIONREAD, b"\0" * 4))[0]
-while waiting() < size and tool.poll() is None:
-    time.sleep(0.01)
-data = b""
-while True:
-    select.select([r], [], [])
-    try:
-        chunk = os.read(r, 65536)
-    except BlockingIOError:
-        continue
-    if not chunk:
-        break
-    data += chunk
+try:
+    waits.until("the FIFO to fill or the tool to end",
+                lambda: waiting() >= size or tool.poll() is not None)
+    data = waits.read_to_end(r, "the FIFO")
+    status = waits.ended(tool, "the tool")
+except waits.WaitFailed as e:
+    tool.kill()
+    sys.exit("fifo_reader: %s" % e)
 open(got, "wb").write(data)
-status = tool.wait()
 sys.exit(128 - status if status < 0 else status)' \
 		"$rcfile" "$got" "$pipe_size" env HOME="$home" "$@" "$bin" \
 		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
@@ -421,13 +462,14 @@ small_disk() {
 }
 
 # ext2_disk: an ext2 file system of 2 MiB in 1 KiB blocks at $home, on a
-# loop device: a file system that cannot reserve room (no fallocate).
+# loop device: a file system that cannot reserve room (no fallocate). With
+# $ext2_inode_size 128, its time stamps are whole seconds.
 ext2_disk() {
 	[ -n "${ZORVES_PRIVATE_MOUNTS:-}" ] ||
 		fail "a case that mounts must be named small_disk_* or ext2_*"
 	command -v mkfs.ext2 >/dev/null || skip "mkfs.ext2 (e2fsprogs) is missing"
 	if ! truncate -s 2M "$tmp/ext2.img" ||
-		! mkfs.ext2 -q -F -m 0 -b 1024 "$tmp/ext2.img"; then
+		! mkfs.ext2 -q -F -m 0 -b 1024 ${ext2_inode_size:+-I "$ext2_inode_size"} "$tmp/ext2.img"; then
 		fail "mkfs.ext2"
 	fi
 	mount -o loop "$tmp/ext2.img" "$home" || skip "cannot mount a loop device here"
@@ -460,7 +502,72 @@ unwritable_now() {
 	[ ! -e "$rcfile" ] || expect_rcfile 'OLD\n'
 }
 
-up='KeyToGrab(Up), WithModifier(Control), WithAction(NextWorkspace)\n'
+# The questions of a round, as questions.txt lists them (which see), one
+# PART:ANSWER a word: inputs and the lines they make come from it.
+questions=$(sed -n 's/^\([A-Za-z][A-Za-z0-9]*\) \([^ ]*\)$/\1:\2/p' \
+	"$(dirname "$0")/questions.txt" | tr '\n' ' ')
+[ -n "$questions" ] || {
+	echo "$0: no questions in $(dirname "$0")/questions.txt" >&2
+	exit 1
+}
+
+# answers [WORD...]: one round's answers, a space between them and no
+# newline: the WORDs for the first questions, in order, and the usual
+# answer for each question after them.
+answers() {
+	answers_sep=
+	for q in $questions; do
+		if [ $# -gt 0 ]; then
+			printf '%s%s' "$answers_sep" "$1"
+			shift
+		else
+			printf '%s%s' "$answers_sep" "${q#*:}"
+		fi
+		answers_sep=' '
+	done
+}
+
+# keygrab_line [WORD...]: the line, newline included, that the tool
+# writes for the round that answers [WORD...] give (as answers).
+keygrab_line() {
+	line_sep=
+	for q in $questions; do
+		if [ $# -gt 0 ]; then
+			printf '%s%s(%s)' "$line_sep" "${q%%:*}" "$1"
+			shift
+		else
+			printf '%s%s(%s)' "$line_sep" "${q%%:*}" "${q#*:}"
+		fi
+		line_sep=', '
+	done
+	printf '\n'
+}
+
+# every WORD: WORD once for each question, for answers or keygrab_line.
+every() {
+	for _ in $questions; do
+		printf '%s ' "$1"
+	done
+}
+
+# usual_after N: the usual answers of the questions after the first N.
+usual_after() {
+	usual_n=$1
+	for q in $questions; do
+		if [ "$usual_n" -gt 0 ]; then
+			usual_n=$((usual_n - 1))
+		else
+			printf '%s ' "${q#*:}"
+		fi
+	done
+}
+
+# The usual entry: its answers, the input of that one entry and q, and
+# its line. $up, $one_in, $two_in and $two are printf formats (the input
+# helper's and expect_rcfile's), with \n for a newline.
+up_in=$(answers)
+one_in="$up_in q\n"
+up="$(keygrab_line)\n"
 
 # libc_text ERRNO: sets $libc to the text that the binary's C library
 # gives for ERRNO (EIO, ENOSPC...): the messages quote it, and a musl
@@ -490,13 +597,26 @@ expect_read_failed() {
 	expect_err_is "zorves: I couldn't read your answer ($libc); I wrote nothing, sorry."
 }
 
-# Twenty entries of three 79-character words: 5,580 bytes, more than the
-# one page that a small old file holds on a tmpfs.
+# The longest word the tool takes, and the line of such words: twenty of
+# them are more than the one page that a small old file holds on a tmpfs.
+big_word=$(printf '%79s' '' | tr ' ' w)
+# shellcheck disable=SC2046 # one word a question
+big_line=$(keygrab_line $(every "$big_word"))
+
+# big_input: twenty entries of the longest words.
 big_input() {
-	w=$(printf '%79s' '' | tr ' ' w)
 	for _ in $(seq 1 20); do
-		printf '%s %s %s\n' "$w" "$w" "$w"
+		# shellcheck disable=SC2046 # one word a question
+		answers $(every "$big_word")
+		echo
 	done >"$tmp/in"
+}
+
+# big_lines N: the first N lines that big_input makes.
+big_lines() {
+	for _ in $(seq 1 "$1"); do
+		printf '%s\n' "$big_line"
+	done
 }
 
 # expect_one_entry: the run wrote the one entry Up Control NextWorkspace,
@@ -508,9 +628,11 @@ expect_one_entry() {
 	expect_rcfile "$up"
 }
 
-# Two entries: the input, and the lines they make.
-two_in='Up Control NextWorkspace Down Mod1 PrevWorkspace q\n'
-two="${up}KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n"
+# Two entries: the input, and the lines they make; the second alone.
+down_in=$(answers Down Mod1 PrevWorkspace)
+down="$(keygrab_line Down Mod1 PrevWorkspace)\n"
+two_in="$up_in $down_in q\n"
+two="$up$down"
 
 # Old lines that no piece of a new line, nor a piece of them, can pass
 # for: a file cut in the middle of a line shows.
@@ -567,6 +689,34 @@ sweep_rows() {
 	[ -n "$rows" ] || fail "no call of the write phase in the clean trace: $(cat "$tmp/clean")"
 }
 
+# look_after_lock fd|name: the first look (a stat-family call) at the
+# open file (fd) or at what its path names (name) once the run holds the
+# lock, as "CALL:N" (N counting CALL on the rc file from the start), in a
+# clean run with the input and the streams where the case's own runs have
+# them (a look at each stream that is a regular file counts too). The rc
+# file is put back as the caller left it.
+look_after_lock() {
+	rm -f "$tmp/look_old"
+	[ -e "$rcfile" ] && cp "$rcfile" "$tmp/look_old"
+	strace_tool "$tmp/clean" -P "$rcfile" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	rm -f "$rcfile"
+	[ ! -e "$tmp/look_old" ] || mv "$tmp/look_old" "$rcfile"
+	awk -v by="$1" -v path="\"$rcfile\"" '
+	{ sub(/^[0-9]+ +/, "") }
+	/^[a-z0-9_]+\(/ {
+		name = $0
+		sub(/\(.*/, "", name)
+		++seen[name]
+		if (name == "flock")
+			locked = 1
+		else if (locked && name ~ /stat/ &&
+			(by == "fd" ? $0 ~ /^[a-z0-9_]+\([0-9]/ : index($0, path) > 0)) {
+			print name ":" seen[name]
+			exit
+		}
+	}' "$tmp/clean"
+}
+
 # fired ROW TRACE WHAT: the row's injection (WHAT, e.g. EIO) shows in TRACE.
 fired() {
 	grep -Eq "^([0-9]+ +)?${1%%:*}\(.*$3.*\(INJECTED\)" "$2"
@@ -580,6 +730,84 @@ after_sync() {
 	echo "$rows" | awk '
 	n { print }
 	/^f(data)?sync:/ { n = 1 }'
+}
+
+# What a sweep's run left is told by the file's bytes and the exit
+# status; the message is read only to check that it says the same.
+
+# left_state: what the rc file holds, by its bytes, against $tmp/old (the
+# old file; where it is missing, there was none) and $tmp/new (the new
+# lines): old, new, more (the new lines and bytes after them) or other.
+left_state() {
+	if [ -e "$tmp/old" ]; then
+		cmp -s "$tmp/old" "$rcfile" && echo old && return
+	elif [ ! -e "$rcfile" ] && [ ! -L "$rcfile" ]; then
+		echo old
+		return
+	fi
+	if cmp -s "$tmp/new" "$rcfile"; then
+		echo new
+	elif [ ! -s "$rcfile" ]; then
+		echo empty
+	elif cmp -s -n "$(wc -c <"$tmp/new")" "$tmp/new" "$rcfile" 2>/dev/null; then
+		echo more
+	else
+		echo other
+	fi
+}
+
+# told, warned and open_refused are the one place where the tests sort
+# messages by their words (dialogue_text.cc says them).
+
+# told [ERR]: what the one message on ERR ($tmp/err) says the rc file
+# holds, in left_state's words (more: it may be damaged; replaced:
+# another program's file took its name; made: the file the run made is
+# left, as another program may have it), or nothing.
+told() {
+	case $(cat "${1:-$tmp/err}") in
+	*"as it was, sorry." | *"; I wrote nothing, sorry." | *"Can't open menufile ("*) echo old ;;
+	*"it may be damaged now, sorry.") echo more ;;
+	*"I wrote your entries, but I can't tell whether"*) echo new ;;
+	*"was replaced by another program while I wrote it"*) echo replaced ;;
+	*"I left the file I made there"*) echo made ;;
+	# Refused before the banner: a stream may be the file.
+	*"the very file I write"*"; send it elsewhere.") echo old ;;
+	esac
+}
+
+# warned: $tmp/err begins with the warning, before the first question,
+# that the file cannot be written now.
+warned() {
+	head -n 1 "$tmp/err" | grep -q "^zorves: I can't write .* now (.*), so your answers would be lost; quit with q and fix that first\.\$"
+}
+
+# open_refused: $tmp/err ends with the message that the file could not
+# be opened.
+open_refused() {
+	tail -n 1 "$tmp/err" | grep -q "^zorves: Can't open menufile (.*) for writing\. Can't really do a whole lot here, gorbley\.\$"
+}
+
+# expect_one_message AT: a failed run said so in one line.
+expect_one_message() {
+	if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
+		fail "$1: stderr: $(cat "$tmp/err")"
+	fi
+}
+
+# expect_told_left AT TOLD:STATE...: the run failed (status 255) with
+# one message, and what the message says and what the file holds are one
+# of the pairs given. Sets $state to the file's.
+expect_told_left() {
+	told_at=$1
+	shift
+	[ "$status" -eq 255 ] || fail "$told_at: status $status: $(cat "$tmp/err")"
+	expect_one_message "$told_at"
+	state=$(left_state)
+	told_pair="$(told "$tmp/err"):$state"
+	for pair in "$@"; do
+		[ "$pair" = "$told_pair" ] && return 0
+	done
+	fail "$told_at: the file is $state, and the message: $(cat "$tmp/err")"
 }
 
 # may_block CALL: CALL is one that can wait, and so be interrupted, on

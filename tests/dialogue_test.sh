@@ -49,7 +49,8 @@ case_arguments_ignored() {
 
 case_one_entry() {
 	seq 1 500 >"$rcfile"
-	input 'Up\nControl\nNextWorkspace\nq\n'
+	# One answer a line.
+	input "$(echo "$up_in" | tr ' ' '\n')\nq\n"
 	tool HOME="$home"
 	expect_one_entry
 }
@@ -62,9 +63,9 @@ twenty_rounds() {
 	: >"$tmp/in"
 	: >"$tmp/want20"
 	for i in $(seq 1 "$rounds"); do
-		printf 'F%s Mod%s Workspace%s\n' "$i" "$i" "$i" >>"$tmp/in"
-		[ "$i" -le 20 ] && printf 'KeyToGrab(F%s), WithModifier(Mod%s), WithAction(Workspace%s)\n' \
-			"$i" "$i" "$i" >>"$tmp/want20"
+		answers "F$i" "Mod$i" "Workspace$i" >>"$tmp/in"
+		echo >>"$tmp/in"
+		[ "$i" -le 20 ] && keygrab_line "F$i" "Mod$i" "Workspace$i" >>"$tmp/want20"
 	done
 	[ "$case" = twenty_entries_and_q ] && printf 'q\n' >>"$tmp/in"
 	tool HOME="$home"
@@ -84,7 +85,7 @@ twenty_rounds() {
 	else
 		expect_no_err
 	fi
-	cmp -s "$tmp/want20" "$rcfile" || fail "rc file is not the 20 lines"
+	expect_rcfile_same "$tmp/want20"
 }
 
 case_twenty_entries() {
@@ -100,20 +101,30 @@ case_more_than_twenty_entries() {
 }
 
 case_percent_signs() {
-	input '100%% %%%%s %%n%%s\nq\n'
+	set -- '100%' '%%s' '%n%s'
+	{
+		answers "$@"
+		printf '\nq\n'
+	} >"$tmp/in"
 	tool HOME="$home"
 	expect_status 0
-	expect_rcfile 'KeyToGrab(100%%), WithModifier(%%%%s), WithAction(%%n%%s)\n'
+	keygrab_line "$@" >"$tmp/want"
+	expect_rcfile_same "$tmp/want"
 }
 
 case_long_answers() {
 	# 80 characters at each prompt: refused, asked again, never recorded.
 	w=$(printf '%80s' '' | tr ' ' w)
-	input '%s Up %s Control %s NextWorkspace q\n' "$w" "$w" "$w"
+	asked=0
+	for a in $up_in; do
+		printf '%s %s ' "$w" "$a"
+		asked=$((asked + 1))
+	done >"$tmp/in"
+	printf 'q\n' >>"$tmp/in"
 	tool HOME="$home"
 	expect_status 0
-	[ "$(wc -l <"$tmp/err")" -eq 3 ] || fail "wanted 3 complaints: $(cat "$tmp/err")"
-	[ "$(grep -c '^zorves: .*79' "$tmp/err")" -eq 3 ] || fail "complaints: $(cat "$tmp/err")"
+	[ "$(wc -l <"$tmp/err")" -eq "$asked" ] || fail "wanted $asked complaints: $(cat "$tmp/err")"
+	[ "$(grep -c '^zorves: .*79' "$tmp/err")" -eq "$asked" ] || fail "complaints: $(cat "$tmp/err")"
 	! grep -q www "$tmp/err" || fail "the word was echoed"
 	[ "$(grep -o 'Enter Key to Grab' "$tmp/out" | wc -l)" -eq 3 ] || fail "key prompt not repeated"
 	expect_rcfile "$up"
@@ -123,7 +134,7 @@ case_control_bytes() {
 	# An arrow key's escape sequence and a stray DEL are refused, with
 	# nothing of them echoed; the next words answer the same prompts.
 	# Each prompt says what to type instead.
-	input '\033[A Up Con\177trol Control Next\033[BWorkspace NextWorkspace q\n'
+	input '\033[A Up Con\177trol Control Next\033[BWorkspace NextWorkspace %s q\n' "$(usual_after 3)"
 	tool HOME="$home"
 	expect_status 0
 	printf '%s\n' \
@@ -148,21 +159,21 @@ case_end_of_input_at_first_prompt() {
 
 case_end_of_input_mid_round() {
 	# The cut entry is left out, and the user is told so.
-	input 'Up Control NextWorkspace\nDown Mod1'
+	input "$up_in\nDown Mod1"
 	tool HOME="$home"
 	expect_status 0
 	tail -n 3 "$tmp/out" >"$tmp/tail"
 	printf "\tHorizontalDecrement, VerticalDecrement)           : \nOkay, thanks for playing. g'bye.\nopened file ->%s<- for writing successfully.\n" \
 		"$rcfile" >"$tmp/want"
 	cmp -s "$tmp/want" "$tmp/tail" || fail "stdout ends: $(cat "$tmp/tail")"
-	expect_err_is "zorves: your last entry had no action, so I left it out."
+	expect_err_golden cut_entry
 	expect_rcfile "$up"
 }
 
 case_last_word_ended_by_end_of_input() {
 	# A piped file whose last line has no newline: its last word is an
 	# answer, and completes the round.
-	input 'Up Control NextWorkspace'
+	input "$up_in"
 	tool HOME="$home"
 	expect_status 0
 	expect_no_err
@@ -170,7 +181,7 @@ case_last_word_ended_by_end_of_input() {
 }
 
 case_read_error_at_first_prompt() {
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced "$tmp/in" 'read:error=EIO'
 	expect_status 255
 	expect_read_failed
@@ -181,7 +192,7 @@ case_read_error_mid_word() {
 	# The input's one read ends inside "Prev"; the next read fails. The
 	# cut word must not be taken for an answer, nor anything written.
 	printf 'OLD\n' >"$rcfile"
-	input 'Up Control NextWorkspace\nDown Control Prev'
+	input "$up_in\nDown Control Prev"
 	traced "$tmp/in" 'read:error=EIO:when=2+'
 	expect_status 255
 	expect_read_failed
@@ -190,7 +201,7 @@ case_read_error_mid_word() {
 
 case_read_error_is_a_directory() {
 	# Another reason than EIO, to show that the message gives the real one.
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	env HOME="$home" "$bin" <"$home" >"$tmp/out" 2>"$tmp/err"
 	status=$?
 	expect_status 255
@@ -202,7 +213,7 @@ case_read_error_is_a_directory() {
 case_interrupted_read() {
 	# An interrupted read, or an interrupted wait for input after a read
 	# that would block, is asked again, and the run ends as it would have.
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	for row in "read:error=EINTR:when=1" \
 		"read:error=EAGAIN:when=1 poll:error=EINTR:when=1" \
 		"read:error=EAGAIN:when=1 poll:error=EINTR:when=1..3"; do
@@ -232,14 +243,16 @@ case_would_block() {
 	need_python
 	mkfifo "$tmp/fifo"
 	exec 9<>"$tmp/fifo"
-	printf 'Up Control Next' >&9
+	# The entry's input, cut inside its word "NextWorkspace".
+	cut_at=${up_in%%Workspace*}
+	printf '%s' "$cut_at" >&9
 	env HOME="$home" "$ZORVES_PYTHON" -c '
 import os, sys
 os.set_blocking(0, False)
 os.execv(sys.argv[1], sys.argv[1:])' "$bin" <"$tmp/fifo" >"$tmp/out" 2>"$tmp/err" 9>&- &
 	pid=$!
 	wait_until "the tool to wait for the rest of the word" polls "$pid"
-	printf 'Workspace\nq\n' >&9
+	printf '%s\nq\n' "${up_in#"$cut_at"}" >&9
 	exec 9>&-
 	wait "$pid"
 	status=$?

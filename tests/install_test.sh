@@ -15,6 +15,8 @@ src=$1
 tree=$2
 case_name=$3
 record=$tree/zorves_install_record.txt
+# The suite's one bound on a wait, from cli_common.sh.
+wait_bound=$(sed -n 's/^wait_bound=//p' "$src/tests/cli_common.sh")
 
 fail() {
 	echo "FAIL: $case_name: $*" >&2
@@ -29,7 +31,7 @@ trap 'rm -rf "$scratch"' EXIT
 install() {
 	d=$1
 	shift
-	DESTDIR=$d timeout 60 cmake --install "$tree" --strip "$@" \
+	DESTDIR=$d timeout "$wait_bound" cmake --install "$tree" --strip "$@" \
 		>"$scratch/install.log" 2>&1 ||
 		fail "install: $(cat "$scratch/install.log")"
 }

@@ -39,6 +39,8 @@ for statement in \
 	"the tool writes no message at all" \
 	"at most 119 bytes long" \
 	"every signal that can be held" \
+	"when the old file is longer than the limit" \
+	"that the name still stands for that file" \
 	"the file holds whole lines only"; do
 	case $text in
 	*"$statement"*) ;;

@@ -24,7 +24,7 @@ cases="
 . "$(dirname "$0")/cli_common.sh"
 
 case_home_unset() {
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	tool -u HOME
 	expect_status 255
 	expect_no_out
@@ -32,7 +32,7 @@ case_home_unset() {
 }
 
 case_home_empty() {
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	tool HOME=
 	expect_status 255
 	expect_no_out
@@ -48,7 +48,7 @@ home_of_length() {
 	[ "${#long}" -eq "$want" ] || fail "made a home of ${#long}"
 	mkdir "$long" || fail "mkdir"
 	rcfile=$long/.zorvesrc
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	tool HOME="$long"
 	if [ "$want" -eq 119 ]; then
 		expect_status 0
@@ -72,7 +72,7 @@ case_home_120() {
 }
 
 case_home_trailing_slash() {
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	tool HOME="$home/"
 	expect_status 0
 	expect_out one_entry "$home/"
@@ -80,7 +80,7 @@ case_home_trailing_slash() {
 }
 
 case_missing_directory() {
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	tool HOME="$home/gone"
 	expect_status 255
 	# Nothing follows the quit message on stdout.
@@ -106,7 +106,7 @@ case_missing_directory_nothing_recorded() {
 
 case_directory_at_path() {
 	mkdir "$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	tool HOME="$home"
 	expect_status 255
 	[ "$(grep -c '^zorves: ' "$tmp/err")" -eq 2 ] || fail "stderr: $(cat "$tmp/err")"
@@ -118,8 +118,8 @@ case_directory_at_path() {
 
 case_fifo_at_path() {
 	mkfifo "$rcfile"
-	input 'Up Control NextWorkspace q\n'
-	env HOME="$home" timeout 10 "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	input "$one_in"
+	env HOME="$home" timeout "$wait_bound" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
 	status=$?
 	expect_status 255
 	expect_err_is "zorves: Can't open menufile ($rcfile) for writing. Can't really do a whole lot here, gorbley."
@@ -128,21 +128,31 @@ case_fifo_at_path() {
 
 case_dangling_link() {
 	# A link to a file that does not exist yet, as a dotfile manager
-	# leaves it: the file it names is made, and the link stays.
-	mkdir "$home/dots"
-	ln -s dots/zorvesrc "$rcfile"
-	input 'Up Control NextWorkspace q\n'
-	tool HOME="$home"
-	expect_one_entry
-	[ -L "$rcfile" ] || fail "the link is gone"
-	[ -f "$home/dots/zorvesrc" ] || fail "the link was not followed"
+	# leaves it: the file it names is made, and the link stays. A relative
+	# target is taken from the link's directory, as the kernel takes it,
+	# however it begins, never from the directory the tool runs in (which
+	# has a dots/ of its own here).
+	mkdir "$home/dots" "$tmp/cwd" "$tmp/cwd/dots" "$tmp/cwd/home"
+	input "$one_in"
+	for target in dots/zorvesrc ./dots/zorvesrc ../home/dots/zorvesrc "$home/dots/zorvesrc"; do
+		rm -f "$rcfile" "$home/dots/zorvesrc"
+		ln -s "$target" "$rcfile"
+		(cd "$tmp/cwd" && exec env HOME="$home" "$bin") <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		status=$?
+		[ "$status" -eq 0 ] || fail "$target: status $status: $(cat "$tmp/err")"
+		expect_out one_entry
+		expect_no_err
+		[ -L "$rcfile" ] || fail "$target: the link is gone"
+		printf '%b' "$up" | cmp -s - "$home/dots/zorvesrc" || fail "$target: the link was not followed"
+		[ -z "$(find "$tmp/cwd" -type f)" ] || fail "$target: made in the working directory"
+	done
 }
 
 case_link_chains() {
 	# A chain of links to a missing file is followed as far as the kernel
 	# follows one, 40 links, and the last name is made; a chain one link
 	# longer is refused by the warning and the open alike.
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	for n in 2 9 40 41; do
 		rm -rf "$home/l" "$rcfile"
 		mkdir "$home/l"
@@ -184,7 +194,7 @@ case_small_disk_link_to_the_root_directory() {
 		mount --bind "$d" "$root$d" || fail "cannot bind $d"
 	done
 	ln -s /zorves-made "$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	need_strace
 	# LeakSanitizer cannot run under ptrace.
 	tool ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -f -o "$tmp/trace" \

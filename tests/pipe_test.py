@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Drives zorves-setup through pipes, as another program would.
 
-pipe_test.py BINARY. Each prompt must arrive before the tool waits for its
+pipe_test.py BINARY GOLDEN_DIR. Each prompt must arrive before the tool waits for its
 answer: on a pipe nothing is line-buffered, so a prompt that the tool does
 not flush would sit in its buffer while both sides wait. A reader that goes
 away before the file is written must leave the old file. A tool that waits
@@ -10,16 +10,43 @@ for input must wait, not spin. Needs nothing but Python's standard library.
 
 import os
 import resource
-import select
 import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-KEY = b"   Enter Key to Grab (Up,Down,R,L,etc.), or 'Q' to quit.  : "
-MODIFIER = b"   Enter Modifier name (Control,Mod1,Shift+Mod1, etc.).   : "
-ACTION_END = b"\tHorizontalDecrement, VerticalDecrement)           : "
+import waits
+
+
+
+def questions():
+    """The questions of a round, as questions.txt lists them: (part of the
+    key-grab line, the answer a test gives)."""
+    table = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                         "questions.txt")
+    with open(table) as f:
+        rows = [line.split() for line in f if not line.startswith("#")]
+    return [(part, answer) for part, answer in rows]
+
+
+def round_prompts(golden):
+    """The prompts of a round, in order, from the transcript of one entry:
+    on a pipe the answers are not echoed, so the round's output is its
+    prompts one after the other, each ending in " : "."""
+    with open(os.path.join(golden, "one_entry.out"), "rb") as f:
+        rounds = f.read().split(SEPARATOR)
+    prompts = [p + b" : " for p in rounds[1].split(b" : ") if p]
+    if len(prompts) != len(QUESTIONS):
+        raise SystemExit("%d prompts in one_entry.out for %d questions"
+                         % (len(prompts), len(QUESTIONS)))
+    return prompts
+
+
+SEPARATOR = b"\n   " + b"-" * 69 + b"\n"
+QUESTIONS = questions()
+ANSWERS = [answer.encode() for _, answer in QUESTIONS]
+LINE = ", ".join("%s(%s)" % row for row in QUESTIONS) + "\n"
 
 
 class Tool:
@@ -31,19 +58,11 @@ class Tool:
         self.output = b""
         self.seen = 0
 
-    def expect(self, text, timeout=10):
+    def expect(self, text):
         """Waits until |text| comes after what was expected before."""
-        deadline = time.monotonic() + timeout
-        while self.output.find(text, self.seen) < 0:
-            left = deadline - time.monotonic()
-            ready, _, _ = select.select([self.proc.stdout], [], [], max(left, 0))
-            if not ready:
-                raise AssertionError("no %r within %ds; got %r"
-                                     % (text, timeout, self.output[-200:]))
-            chunk = os.read(self.proc.stdout.fileno(), 4096)
-            if not chunk:
-                raise AssertionError("output ended before %r" % text)
-            self.output += chunk
+        self.output = waits.read_until(
+            self.proc.stdout.fileno(), repr(text),
+            lambda seen: seen.find(text, self.seen) >= 0, self.output)
         self.seen = self.output.find(text, self.seen) + len(text)
 
     def send(self, line):
@@ -51,19 +70,18 @@ class Tool:
         self.proc.stdin.flush()
 
 
-def test_prompts_reach_a_pipe(binary, home):
+def test_prompts_reach_a_pipe(binary, home, prompts):
     tool = Tool(binary, home)
-    for prompt, answer in [(KEY, b"Up"), (MODIFIER, b"Control"),
-                           (ACTION_END, b"NextWorkspace"), (KEY, b"q")]:
+    for prompt, answer in list(zip(prompts, ANSWERS)) + [(prompts[0], b"q")]:
         tool.expect(prompt)
         tool.send(answer)
     tool.expect(b"g'bye.\nopened file ->")
-    status = tool.proc.wait(timeout=10)
+    status = waits.ended(tool.proc, "the tool")
     if status != 0:
         raise AssertionError("exit status %d" % status)
 
 
-def test_reader_leaves_before_the_file_changes(binary, home):
+def test_reader_leaves_before_the_file_changes(binary, home, prompts):
     """The reader goes away after the last prompt: the success line cannot
     reach it, so the run must end, of SIGPIPE, before a byte changes, and
     with no message, as a broken pipe ends any program."""
@@ -71,14 +89,13 @@ def test_reader_leaves_before_the_file_changes(binary, home):
     with open(rcfile, "w") as f:
         f.write("OLD\n")
     tool = Tool(binary, home)
-    for prompt, answer in [(KEY, b"Up"), (MODIFIER, b"Control"),
-                           (ACTION_END, b"NextWorkspace")]:
+    for prompt, answer in zip(prompts, ANSWERS):
         tool.expect(prompt)
         tool.send(answer)
-    tool.expect(KEY)
+    tool.expect(prompts[0])
     tool.proc.stdout.close()
     tool.send(b"q")
-    status = tool.proc.wait(timeout=10)
+    status = waits.ended(tool.proc, "the tool")
     err = tool.proc.stderr.read()
     if status != -signal.SIGPIPE:
         raise AssertionError("exit status %d, not death by SIGPIPE; %r"
@@ -93,18 +110,15 @@ def test_reader_leaves_before_the_file_changes(binary, home):
 PAUSE = 1.5
 
 
-def wait_in_poll(pid, timeout=30):
+def wait_in_poll(pid):
     """Returns once process pid waits in poll(2)."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    def in_poll():
         with open("/proc/%d/wchan" % pid) as f:
-            if "poll" in f.read():
-                return
-        time.sleep(0.01)
-    raise AssertionError("the tool never waited in poll")
+            return "poll" in f.read()
+    waits.until("the tool to wait in poll", in_poll)
 
 
-def test_waiting_uses_no_cpu(binary, home):
+def test_waiting_uses_no_cpu(binary, home, prompts):
     """A non-blocking standard input whose writer pauses inside a word: the
     tool waits for the rest in poll, using next to no CPU time. (CPU time,
     not wall time, so a busy machine changes nothing.)"""
@@ -113,15 +127,17 @@ def test_waiting_uses_no_cpu(binary, home):
         [binary], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
         env={"HOME": home, "PATH": os.environ.get("PATH", "")},
         preexec_fn=lambda: os.set_blocking(0, False))
-    proc.stdin.write(b"Up Control Next")
+    # The entry, cut inside its last word.
+    entry = b" ".join(ANSWERS)
+    proc.stdin.write(entry[:-1])
     proc.stdin.flush()
     # The pause is measured from the moment the tool waits in poll, so
     # that a slow start cannot leave it unmeasured.
     wait_in_poll(proc.pid)
     time.sleep(PAUSE)
-    proc.stdin.write(b"Workspace\nq\n")
+    proc.stdin.write(entry[-1:] + b"\nq\n")
     proc.stdin.close()
-    status = proc.wait(timeout=10)
+    status = waits.ended(proc, "the tool")
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     if status != 0:
@@ -130,20 +146,20 @@ def test_waiting_uses_no_cpu(binary, home):
         raise AssertionError("%.2f s of CPU over a %.1f s pause: it spins"
                              % (cpu, PAUSE))
     with open(os.path.join(home, ".zorvesrc")) as f:
-        if f.read() != ("KeyToGrab(Up), WithModifier(Control), "
-                        "WithAction(NextWorkspace)\n"):
+        if f.read() != LINE:
             raise AssertionError("wrong rc file")
 
 
 def main():
     binary = os.path.abspath(sys.argv[1])
+    prompts = round_prompts(sys.argv[2])
     failed = 0
     for test in [test_prompts_reach_a_pipe,
                  test_reader_leaves_before_the_file_changes,
                  test_waiting_uses_no_cpu]:
         with tempfile.TemporaryDirectory() as home:
             try:
-                test(binary, home)
+                test(binary, home, prompts)
                 print("PASS", test.__name__)
             except (AssertionError, subprocess.TimeoutExpired) as e:
                 failed += 1

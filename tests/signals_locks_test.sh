@@ -20,9 +20,15 @@ cases="
 	every_signal_sweep
 	fifo_reader_never_reads
 	made_then_written_by_another_run
+	made_then_locked_by_another
+	made_then_written_then_name_unsynced
+	another_program_meanwhile
+	ext2_made_file_written_in_same_step
 	success_line_into_full_pipe
 	error_line_into_full_pipe
 	full_pipe_and_poll_fails
+	lock_wait_sleeps
+	room_wait_sleeps
 "
 
 # shellcheck source=cli_common.sh
@@ -274,13 +280,13 @@ case_removed_while_waiting_for_lock() {
 	# there); a second run that waited for the lock must not write into
 	# the file that the first one removed.
 	need_strace
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	held_write "$tmp/in" "$tmp/out1" "$tmp/err1" \
 		-e inject=fsync:error=EIO:signal=STOP:when=1
 	first_pid=$pid
 	first_tracer=$tracer
 	wait_traced_stop "$tmp/held_trace"
-	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	printf '%s q\n' "$down_in" >"$tmp/in2"
 	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err" &
 	second=$!
 	hold_in_lock_wait "$second"
@@ -291,10 +297,10 @@ case_removed_while_waiting_for_lock() {
 	wait "$second"
 	status=$?
 	[ "$first" -eq 255 ] || fail "first run: status $first"
-	grep -qF "I left it as it was" "$tmp/err1" || fail "first run: $(cat "$tmp/err1")"
+	[ "$(told "$tmp/err1")" = old ] || fail "first run: $(cat "$tmp/err1")"
 	expect_status 0
 	expect_no_err
-	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+	expect_rcfile "$down"
 }
 
 case_renamed_while_writing() {
@@ -318,7 +324,7 @@ case_renamed_while_writing() {
 	expect_rcfile 'EDITED\n'
 	# The same with no old file, and the sync of the file the run made
 	# failing meanwhile: the file that took the name is not the run's to
-	# take away, nor damaged by it.
+	# take away, nor damaged by it, and the message says whose it is.
 	# The failed sync stops the tool, until the other file is in place.
 	rm -f "$rcfile" "$tmp/trace"
 	strace_tool --background "$tmp/trace" -P "$rcfile" -e trace=fsync \
@@ -332,8 +338,7 @@ case_renamed_while_writing() {
 	wait "$tracer"
 	status=$?
 	expect_status 255
-	libc_text EIO
-	expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
+	expect_err_is "zorves: $rcfile was replaced by another program while I wrote it, so your entries are not in it; sorry."
 	expect_rcfile 'EDITED\n'
 }
 
@@ -345,7 +350,7 @@ stops_or_ends() {
 
 case_kept_changing() {
 	# Each time the run is about to lock the file, the path is made to name
-	# another file: it gives up after a few tries and leaves the file to
+	# another file: it gives up after three tries and leaves the file to
 	# whoever writes it. strace stops the tool on entry to each lock call;
 	# the case renames a new file over the path and lets it go on.
 	need_strace
@@ -365,7 +370,8 @@ case_kept_changing() {
 	done
 	wait "$tracer"
 	status=$?
-	[ "$i" -gt 2 ] || fail "the tool tried the lock only $((i - 1)) times"
+	# The path is opened and locked three times in all, no more.
+	[ "$((i - 1))" -eq 3 ] || fail "the tool took the lock $((i - 1)) times, not three"
 	expect_status 255
 	expect_err_is "zorves: $rcfile kept changing under me: another program replaced it each time I had it; I left it to that program, sorry."
 	grep -q '^EDIT [0-9]*$' "$rcfile" || fail "rc file: $(cat "$rcfile")"
@@ -375,10 +381,10 @@ case_two_runs_at_once() {
 	# The second run waits for the first, stopped by strace as it writes,
 	# and then writes its own whole set.
 	seq 1 100 >"$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	held_write "$tmp/in" "$tmp/out1" "$tmp/err1" -e inject=write,writev:signal=STOP:when=1
 	wait_traced_stop "$tmp/held_trace"
-	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	printf '%s q\n' "$down_in" >"$tmp/in2"
 	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err" &
 	second=$!
 	hold_in_lock_wait "$second"
@@ -392,7 +398,7 @@ case_two_runs_at_once() {
 	[ ! -s "$tmp/err1" ] || fail "first run: $(cat "$tmp/err1")"
 	expect_status 0
 	expect_no_err
-	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+	expect_rcfile "$down"
 }
 
 case_every_signal_sweep() {
@@ -441,16 +447,7 @@ case_every_signal_sweep() {
 				# throws the stop away and the run ends by itself.
 				"$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
 				tracer=$!
-				while [ -e "/proc/$tracer" ] &&
-					[ "$(cut -d' ' -f3 "/proc/$tracer/stat" 2>/dev/null)" != Z ]; do
-					if grep -q -- '--- stopped by' "$tmp/trace" 2>/dev/null; then
-						cmp -s "$tmp/new" "$rcfile" ||
-							fail "signal $sig at $at: stopped before the file was whole"
-						# shellcheck disable=SC2046 # strace's children
-						kill -CONT $(cat "/proc/$tracer/task/$tracer/children")
-					fi
-					sleep 0.05
-				done
+				wait_until "signal $sig at $at: the run to end" let_go_once_stopped
 				wait "$tracer"
 				status=$?
 			fi
@@ -470,6 +467,20 @@ case_every_signal_sweep() {
 		done
 	done
 	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
+}
+
+# let_go_once_stopped: true once the run under strace ($tracer) has ended;
+# while the trace shows the tool stopped, the file must be whole, and the
+# tool is let go on (a stop signal in the every-signal sweep).
+let_go_once_stopped() {
+	gone "$tracer" && return 0
+	if grep -q -- '--- stopped by' "$tmp/trace" 2>/dev/null; then
+		cmp -s "$tmp/new" "$rcfile" ||
+			fail "signal $sig at $at: stopped before the file was whole"
+		# shellcheck disable=SC2046 # strace's children
+		kill -CONT $(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null) 2>/dev/null
+	fi
+	return 1
 }
 
 case_fifo_reader_never_reads() {
@@ -517,56 +528,52 @@ case_fifo_reader_never_reads() {
 		rm -f "$rcfile"
 		mkfifo "$rcfile" || skip "mkfifo failed"
 		env HOME="$home" "$ZORVES_PYTHON" -c '
-import fcntl, os, select, signal, subprocess, sys, time
+import fcntl, os, signal, subprocess, sys, waits
 fifo, sig, err = sys.argv[1], getattr(signal, "SIG" + sys.argv[2]), sys.argv[3]
+entry = sys.argv[4].encode()
 reader = os.open(fifo, os.O_RDWR)
 r, w = os.pipe()
 fcntl.fcntl(r, 1031, 4096)  # F_SETPIPE_SZ: one page
-tool = subprocess.Popen(sys.argv[4:], stdin=subprocess.PIPE, stdout=w,
+tool = subprocess.Popen(sys.argv[5:], stdin=subprocess.PIPE, stdout=w,
                         stderr=open(err, "wb"), process_group=0)
-tool.stdin.write(b"Up Control NextWorkspace\n")
-tool.stdin.flush()
-seen = b""
-while seen.count(b"to quit.  : ") < 2:
-    select.select([r], [], [])
-    seen += os.read(r, 65536)
-# The pipe full, and then the last answer. The descriptor is shared with
-# the tool, whose write must wait, not fail: blocking again after.
-os.set_blocking(w, False)
-try:
-    while True:
-        os.write(w, b"x" * 512)
-except BlockingIOError:
-    pass
-os.set_blocking(w, True)
-tool.stdin.write(b"q\n")
-tool.stdin.close()
-# It waits in the write, or polls for room while it holds signals.
-for _ in range(2400):
+def state():
+    return open("/proc/%d/stat" % tool.pid).read().split(") ")[1][0]
+def waits_to_write():
     wchan = open("/proc/%d/wchan" % tool.pid).read()
-    if "pipe_write" in wchan or "poll" in wchan:
-        break
-    time.sleep(0.05)
-else:
-    sys.exit("the tool is not waiting to write")
-os.kill(tool.pid, sig)
-if sig == signal.SIGTSTP:
-    for _ in range(2400):
-        if open("/proc/%d/stat" % tool.pid).read().split(") ")[1][0] == "T":
-            tool.kill()
-            tool.wait()
-            print("stopped")
-            sys.exit(0)
-        time.sleep(0.05)
-    tool.kill()
-    sys.exit("the tool held the stop signal while its output could not go out")
+    return "pipe_write" in wchan or "poll" in wchan
 try:
-    status = tool.wait(timeout=120)
-except subprocess.TimeoutExpired:
+    tool.stdin.write(entry + b"\n")
+    tool.stdin.flush()
+    waits.read_until(r, "the second key prompt",
+                     lambda seen: seen.count(b"to quit.  : ") >= 2)
+    # The pipe full, and then the last answer. The descriptor is shared
+    # with the tool, whose write must wait, not fail: blocking again after.
+    os.set_blocking(w, False)
+    try:
+        while True:
+            os.write(w, b"x" * 512)
+    except BlockingIOError:
+        pass
+    os.set_blocking(w, True)
+    tool.stdin.write(b"q\n")
+    tool.stdin.close()
+    # It waits in the write, or polls for room while it holds signals.
+    waits.until("the tool to wait to write", waits_to_write)
+    os.kill(tool.pid, sig)
+    if sig == signal.SIGTSTP:
+        waits.until("the tool to stop while its output could not go out",
+                    lambda: state() == "T")
+        tool.kill()
+        tool.wait()
+        print("stopped")
+        sys.exit(0)
+    status = waits.ended(tool, "the tool, sent the signal while its output"
+                         " could not go out,")
+except waits.WaitFailed as e:
     tool.kill()
-    sys.exit("the tool held the signal while its output could not go out")
+    sys.exit(str(e))
 sys.exit(128 - status if status < 0 else status)' \
-			"$rcfile" "$sig" "$tmp/err" "$bin" >"$tmp/out"
+			"$rcfile" "$sig" "$tmp/err" "$up_in" "$bin" >"$tmp/out"
 		status=$?
 		want=${row#*:}
 		if [ "$want" = stopped ]; then
@@ -598,7 +605,7 @@ case_made_then_written_by_another_run() {
 	wait_for "$tmp/trace" "--- stopped by SIGSTOP"
 	pid=$(tool_pid)
 	[ -e "$rcfile" ] || fail "the first run made no file"
-	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	printf '%s q\n' "$down_in" >"$tmp/in2"
 	env HOME="$home" "$bin" <"$tmp/in2" >"$tmp/out" 2>"$tmp/err"
 	status=$?
 	[ "$status" -eq 0 ] || fail "second run: status $status: $(cat "$tmp/err")"
@@ -608,7 +615,234 @@ case_made_then_written_by_another_run() {
 	[ "$first" -eq 255 ] || fail "first run: status $first: $(cat "$tmp/err1")"
 	[ "$(cat "$tmp/err1")" = "zorves: I couldn't write $rcfile (File too large); I left it as it was, sorry." ] ||
 		fail "first run: $(cat "$tmp/err1")"
-	expect_rcfile 'KeyToGrab(Down), WithModifier(Mod1), WithAction(PrevWorkspace)\n'
+	expect_rcfile "$down"
+}
+
+case_made_then_locked_by_another() {
+	# A run makes the file, and its first try at the lock fails (stopped
+	# there by strace); meanwhile another program opens the file, takes
+	# its lock and writes. The run must not empty or remove the file whose
+	# lock it cannot have: it leaves it to that program, and says so.
+	need_strace
+	input "$two_in"
+	strace_tool --background "$tmp/trace" -P "$rcfile" \
+		-e inject=flock:error=EIO:signal=STOP:when=1 \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_traced_stop "$tmp/trace"
+	pid=$(tool_pid)
+	[ -e "$rcfile" ] || fail "the run made no file"
+	exec 9>>"$rcfile"
+	flock -x 9 || skip "flock(1) is missing"
+	printf 'OTHER\n' >&9
+	kill -CONT "$pid"
+	wait "$tracer"
+	status=$?
+	exec 9>&-
+	expect_status 255
+	expect_err_is "zorves: I couldn't write $rcfile; I left the file I made there, as another program may have it now, without your entries; sorry."
+	expect_rcfile 'OTHER\n'
+}
+
+case_made_then_written_then_name_unsynced() {
+	# A first run makes the file and is stopped before it takes the lock;
+	# a second run writes its lines meanwhile. The first then writes its
+	# own over them, but the sync of the name it made fails: the file
+	# holds its lines, and is not its own to take away; the message says
+	# that the lines are in, and that it cannot tell whether the name is.
+	need_strace
+	input "$two_in"
+	strace_tool --background "$tmp/trace" -P "$rcfile" -P "$home" \
+		-e inject=fcntl:signal=STOP:when=1 -e inject=fsync:error=EIO:when=2 \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_traced_stop "$tmp/trace"
+	pid=$(tool_pid)
+	[ -e "$rcfile" ] || fail "the first run made no file"
+	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	env HOME="$home" "$bin" <"$tmp/in2" >/dev/null 2>"$tmp/err2"
+	second=$?
+	[ "$second" -eq 0 ] || fail "second run: status $second: $(cat "$tmp/err2")"
+	kill -CONT "$pid"
+	wait "$tracer"
+	status=$?
+	grep -q 'fsync(.*INJECTED' "$tmp/trace" || fail "the name's sync never failed"
+	expect_status 255
+	libc_text EIO
+	expect_err_is "zorves: I wrote your entries, but I can't tell whether $rcfile still names the file that holds them ($libc); look at it, sorry."
+	expect_rcfile "$two"
+}
+
+# stamped_later FILE: a file changed now gets a later time stamp than
+# FILE's change time.
+stamped_later() {
+	: >"$tmp/stamp"
+	[ "$(stat -c %z "$tmp/stamp")" != "$(stat -c %z "$1")" ]
+}
+
+case_another_program_meanwhile() {
+	# Another program changes what the path names, or the file the run
+	# made, while the run is stopped at one of its calls (strace stops
+	# it there); and the run then goes on, or its write fails. The run
+	# takes away only a file it made that is still as it made it: a file
+	# another program made, changed or took over is left to it, and one
+	# that the run cannot vouch for (its look at the file fails) too.
+	# (strace's signal comes as the call returns: the run stops after the
+	# call, before the next.)
+	# - created: the file is made between the run's open, which found none,
+	#   and its create: the run writes that file.
+	# - chmodded: the file the run made gets another mode as the run takes
+	#   the lock, before it looks at the file again.
+	# - unreadable: the look at the file once locked fails.
+	# - moved_and_linked: the file the run made is moved, and a link to it
+	#   put at the path, as a dotfile manager does.
+	# - directory_moved: the directory of the file made through a link is
+	#   moved away, and a plain file put in its place: the file the run
+	#   made cannot be found to be taken away, and the run must not say
+	#   that it left things as they were.
+	# - became_directory, link_directory_became_file: as the run takes the
+	#   lock, the path comes to name a directory, or a path through a plain
+	#   file: the run cannot open what the path names now, and says so.
+	need_strace
+	input "$one_in"
+	for row in created chmodded unreadable moved_and_linked directory_moved \
+		became_directory link_directory_became_file; do
+		rm -rf "$home"
+		mkdir "$home"
+		watch=$rcfile
+		stop=yes
+		case $row in
+		created) set -- -e inject=open,openat:signal=STOP:when=1 ;;
+		chmodded) set -- -e inject=flock:signal=STOP:when=1 -e inject=writev:error=EIO:when=1 ;;
+		unreadable)
+			stop=no
+			look=$(look_after_lock fd)
+			[ -n "$look" ] || fail "$row: no look at the file after the lock in a clean run"
+			set -- -e "inject=${look%%:*}:error=EIO:when=${look#*:}" -e inject=writev:error=EIO:when=1
+			;;
+		moved_and_linked)
+			mkdir "$home/dots"
+			set -- -e inject=writev:error=EIO:signal=STOP:when=1
+			;;
+		directory_moved)
+			mkdir "$home/dots"
+			ln -s dots/zorvesrc "$rcfile"
+			watch=$home/dots/zorvesrc
+			set -- -e inject=writev:error=EIO:signal=STOP:when=1
+			;;
+		became_directory)
+			printf 'OLD\n' >"$rcfile"
+			set -- -e inject=flock:signal=STOP:when=1
+			;;
+		link_directory_became_file)
+			mkdir "$home/dots"
+			printf 'OLD\n' >"$home/dots/zorvesrc"
+			ln -s dots/zorvesrc "$rcfile"
+			watch=$home/dots/zorvesrc
+			set -- -e inject=flock:signal=STOP:when=1
+			;;
+		esac
+		rm -f "$tmp/trace"
+		if [ "$stop" = yes ]; then
+			strace_tool --background "$tmp/trace" -P "$watch" "$@" \
+				<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+			wait_traced_stop "$tmp/trace"
+			pid=$(tool_pid)
+			case $row in
+			created) printf 'OTHER\n' >"$rcfile" ;;
+			chmodded)
+				# The change must show in the file's time stamp, which the
+				# kernel takes from a clock that ticks in steps.
+				wait_until "the clock to pass the time the file was made" \
+					stamped_later "$rcfile"
+				chmod 0600 "$rcfile"
+				;;
+			moved_and_linked)
+				mv "$rcfile" "$home/dots/zorvesrc"
+				ln -s dots/zorvesrc "$rcfile"
+				;;
+			directory_moved | link_directory_became_file)
+				mv "$home/dots" "$home/dots.old"
+				: >"$home/dots"
+				;;
+			became_directory)
+				rm "$rcfile"
+				mkdir "$rcfile"
+				;;
+			esac
+			kill -CONT "$pid"
+			wait "$tracer"
+			status=$?
+		else
+			strace_tool "$tmp/trace" -P "$watch" "$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		fi
+		if [ "$row" = created ]; then
+			[ "$status" -eq 0 ] || fail "$row: status $status: $(cat "$tmp/err")"
+			expect_no_err
+			expect_rcfile "$up"
+			continue
+		fi
+		[ "$status" -eq 255 ] || fail "$row: status $status: $(cat "$tmp/err")"
+		expect_err "$rcfile"
+		case $row in
+		chmodded)
+			[ -f "$rcfile" ] || fail "$row: the changed file was taken away"
+			[ ! -s "$rcfile" ] || fail "$row: the run wrote into a file it left"
+			[ "$(stat -c %a "$rcfile")" = 600 ] || fail "$row: mode $(stat -c %a "$rcfile")"
+			;;
+		unreadable) [ -f "$rcfile" ] || fail "$row: a file the run cannot vouch for was taken away" ;;
+		moved_and_linked)
+			[ -L "$rcfile" ] || fail "$row: the other program's link was taken away"
+			[ -f "$home/dots/zorvesrc" ] || fail "$row: the moved file was taken away"
+			;;
+		directory_moved)
+			[ "$(told)" != old ] ||
+				fail "$row: said it left the file, though the file it made is still in dots.old: $(cat "$tmp/err")"
+			;;
+		became_directory | link_directory_became_file)
+			expect_err_is "zorves: Can't open menufile ($rcfile) for writing. Can't really do a whole lot here, gorbley."
+			if [ "$row" = became_directory ]; then
+				[ -d "$rcfile" ] || fail "$row: the directory is gone"
+			else
+				[ "$(cat "$home/dots.old/zorvesrc")" = OLD ] || fail "$row: the old file changed"
+			fi
+			;;
+		esac
+	done
+}
+
+# written_in_same_step: one try of ext2_made_file_written_in_same_step;
+# false when the other program's byte came in a later second than the
+# file was made, which the time stamps would show.
+written_in_same_step() {
+	rm -f "$rcfile" "$tmp/trace"
+	strace_tool --background "$tmp/trace" -P "$rcfile" -e inject=flock:signal=STOP:when=1 \
+		-e inject=writev:error=EIO:when=1 <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_traced_stop "$tmp/trace"
+	pid=$(tool_pid)
+	made=$(stat -c '%y %z' "$rcfile")
+	printf x >>"$rcfile"
+	now=$(stat -c '%y %z' "$rcfile")
+	kill -CONT "$pid"
+	wait "$tracer"
+	status=$?
+	[ "$now" = "$made" ]
+}
+
+case_ext2_made_file_written_in_same_step() {
+	# Time stamps in steps of a second (ext2 with 128-byte inodes): the
+	# run makes the file, and another program writes a byte into it in
+	# the same second, as the run takes the lock; then the run's write
+	# fails. Only the size shows that the file is no longer as the run
+	# made it: it is the other program's, and stays. (A try whose byte
+	# came in the next second shows in the time stamps, and is made
+	# again.)
+	need_strace
+	ext2_inode_size=128
+	ext2_disk
+	input "$one_in"
+	poll_until written_in_same_step || fail "never wrote in the second the file was made"
+	[ "$status" -eq 255 ] || fail "status $status: $(cat "$tmp/err")"
+	expect_err "$rcfile"
+	[ "$(cat "$rcfile" 2>&1)" = x ] || fail "the other program's file: $(cat "$rcfile" 2>&1)"
 }
 
 case_success_line_into_full_pipe() {
@@ -616,7 +850,7 @@ case_success_line_into_full_pipe() {
 	# for the questions but not for the "opened file" line: the tool
 	# waits there, before any byte of the file changes, and a signal ends
 	# it as it would any program, the old file kept.
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	printf 'OLD\n' >"$rcfile"
 	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain" 2>/dev/null
 	room=$(grep -bo 'opened file' "$tmp/plain" | cut -d: -f1)
@@ -633,7 +867,7 @@ case_success_line_into_full_pipe() {
 		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/pipe" 2>"$tmp/err" &
 		pid=$!
 		# Its input is a file, so once it sleeps it waits for its output.
-		# (Seen once is enough: it wakes now and then to look for signals.)
+		# (It sleeps until room or a signal comes.)
 		wait_until "$sig: the tool to wait to write" is_sleeping "$pid"
 		kill -s "$sig" "$pid"
 		if ! poll_until gone "$pid"; then
@@ -656,7 +890,7 @@ case_error_line_into_full_pipe() {
 	# the file is what it will stay, and a signal ends the tool while it
 	# waits, as it would any program.
 	need_strace
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	rm -f "$tmp/pipe"
 	mkfifo "$tmp/pipe" || skip "mkfifo failed"
 	exec 8<>"$tmp/pipe"
@@ -680,7 +914,7 @@ case_full_pipe_and_poll_fails() {
 	# (poll, ENOMEM): a look that cannot answer is no room, and a signal
 	# still ends the tool while its output does not drain.
 	need_strace
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	printf 'OLD\n' >"$rcfile"
 	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain" 2>/dev/null
 	room=$(grep -bo 'opened file' "$tmp/plain" | cut -d: -f1)
@@ -725,6 +959,139 @@ case_full_pipe_and_poll_fails() {
 		else
 			expect_rcfile 'OLD\n'
 		fi
+	done
+}
+
+# waiting_calls TRACE: the calls in TRACE that slept, or could have: a
+# look with a time to wait, a pause.
+waiting_calls() {
+	grep -E '^(poll|ppoll)\(.*, ([1-9][0-9]*|-1|NULL.*)\) +=|^(clock_)?nanosleep\(|^(p?select6?|epoll_p?wait)\(' "$1"
+}
+
+# sleeps_in_poll PID: the process sleeps in poll(2).
+sleeps_in_poll() {
+	is_sleeping "$1" && grep -q poll "/proc/$1/wchan" 2>/dev/null
+}
+
+case_lock_wait_sleeps() {
+	# While another program holds the lock the run sleeps: one call that
+	# waits, which the lock, a signal that ends the run, or the end of the
+	# wait ends at once (its helper waits in flock meanwhile, and is gone
+	# with the wait). Where no helper or no watch on the signals can be
+	# had, the wait looks again and again instead, with the same outcome.
+	# how:what happens while it waits:status
+	input "$two_in"
+	for row in helper:held:255 helper:released:0 helper:TERM:143 \
+		pipe2:released:0 pipe2:TERM:143 fork:released:0 fork:TERM:143 \
+		signalfd4:released:0 signalfd4:TERM:143; do
+		IFS=: read -r how event want <<-EOF
+			$row
+		EOF
+		printf 'OLD\n' >"$rcfile"
+		exec 9<"$rcfile"
+		flock -x 9 || skip "flock(1) is missing"
+		set --
+		case $how in
+		pipe2) set -- -e inject=pipe2:error=EMFILE ;;
+		fork) set -- -e inject=clone,fork:error=EAGAIN ;;
+		signalfd4) set -- -e inject=signalfd4:error=EMFILE ;;
+		esac
+		strace_tool --background "$tmp/trace" "$@" \
+			<"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&-
+		pid=$(tool_pid)
+		if [ "$how" = helper ]; then
+			wait_until "$row: the tool to wait for the lock" waits_for_lock "$pid"
+			helper=$(children "$pid")
+		else
+			wait_for "$tmp/trace" "(INJECTED)"
+			wait_until "$row: the tool to wait for the lock" sleeps_in_poll "$pid"
+		fi
+		case $event in
+		released) exec 9<&- ;;
+		TERM) kill -TERM "$pid" ;;
+		esac
+		wait "$tracer"
+		status=$?
+		exec 9<&-
+		[ "$status" -eq "$want" ] || fail "$row: status $status: $(cat "$tmp/err")"
+		case $event in
+		released) expect_rcfile "$two" ;;
+		*) expect_rcfile 'OLD\n' ;;
+		esac
+		if [ "$event" = held ]; then
+			expect_err_is "zorves: $rcfile is busy: another program holds its lock; I left it as it was, sorry."
+		else
+			expect_no_err
+		fi
+		[ "$how" = helper ] || continue
+		gone "$helper" || fail "$row: the helper $helper outlived the wait"
+		waited=$(waiting_calls "$tmp/trace")
+		if [ -z "$waited" ] || [ "$(echo "$waited" | wc -l)" -ne 1 ]; then
+			fail "$row: not one call that waits: $waited"
+		fi
+		# Woken by the helper or the signal, not by the end of the wait.
+		case $event in
+		held) want='= 0 (Timeout)' ;;
+		*) want='= 1 (' ;;
+		esac
+		echo "$waited" | grep -qF -- "$want" || fail "$row: $waited"
+	done
+}
+
+case_room_wait_sleeps() {
+	# Standard output (the "opened file" line) or standard error (a
+	# failed sync's message) is a pipe whose reader has stopped reading,
+	# while signals are held: the run sleeps in one call until the reader
+	# takes what the pipe holds, and then says all it had to, byte for
+	# byte. stream:the call that fails (or -):status
+	need_strace
+	input 'Up Control NextWorkspace q\n'
+	for row in out:-:0 err:fsync:255; do
+		IFS=: read -r stream failing want <<-EOF
+			$row
+		EOF
+		set --
+		[ "$failing" = - ] || set -- -e inject="$failing":error=EIO
+		rm -f "$rcfile"
+		strace_tool /dev/null "$@" <"$tmp/in" >"$tmp/plain_out" 2>"$tmp/plain_err"
+		if [ "$stream" = out ]; then
+			room=$(grep -bo 'opened file' "$tmp/plain_out" | cut -d: -f1)
+			[ -n "$room" ] || fail "no opened line in a plain run"
+			short=$((room + 1))
+		else
+			short=0
+		fi
+		rm -f "$rcfile" "$tmp/pipe"
+		mkfifo "$tmp/pipe" || skip "mkfifo failed"
+		exec 8<>"$tmp/pipe"
+		head -c "$((65536 - short))" /dev/zero >&8
+		if [ "$stream" = out ]; then
+			strace_tool --background "$tmp/trace" "$@" \
+				<"$tmp/in" >"$tmp/pipe" 2>"$tmp/err"
+		else
+			strace_tool --background "$tmp/trace" "$@" \
+				<"$tmp/in" >"$tmp/out" 2>"$tmp/pipe"
+		fi
+		pid=$(tool_pid)
+		wait_until "std$stream: the tool to wait for room" sleeps_in_poll "$pid"
+		cat "$tmp/pipe" >"$tmp/drained" 8<&- &
+		reader=$!
+		exec 8<&-
+		wait "$tracer"
+		status=$?
+		wait "$reader"
+		[ "$status" -eq "$want" ] || fail "std$stream: status $status"
+		tail -c "+$((65536 - short + 1))" "$tmp/drained" >"$tmp/got"
+		cmp -s "$tmp/plain_$stream" "$tmp/got" ||
+			fail "std$stream: not what a plain run says: $(diff "$tmp/plain_$stream" "$tmp/got" | head -5)"
+		waited=$(waiting_calls "$tmp/trace")
+		if [ -z "$waited" ] || [ "$(echo "$waited" | wc -l)" -ne 1 ]; then
+			fail "std$stream: not one call that waits: $waited"
+		fi
+		fd=1
+		[ "$stream" = out ] || fd=2
+		echo "$waited" | grep -qF -- "= 1 ([{fd=$fd, revents=POLLOUT}])" ||
+			fail "std$stream: $waited"
 	done
 }
 

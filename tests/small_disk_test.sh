@@ -51,7 +51,7 @@ case_small_disk_room_enough() {
 	small_disk
 	seq 1 1000 >"$rcfile"
 	fill_disk
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	tool HOME="$home"
 	expect_one_entry
 }
@@ -123,12 +123,15 @@ case_ext2_sparse_old_file() {
 	tool HOME="$home"
 	expect_status 255
 	libc_text ENOSPC
-	expect_err_is "zorves: I couldn't write all of $rcfile ($libc); it holds the first 14 of your 20 entries now, sorry."
-	w=$(printf '%79s' '' | tr ' ' w)
-	for _ in $(seq 1 14); do
-		printf 'KeyToGrab(%s), WithModifier(%s), WithAction(%s)\n' "$w" "$w" "$w"
-	done >"$tmp/want14"
-	cmp -s "$tmp/want14" "$rcfile" || fail "rc file: $(tail -c 100 "$rcfile" | od -c | tail -3)"
+	# The first 4096 bytes have their blocks, the hole after them has
+	# none: the whole lines within those bytes stay.
+	kept=$((4096 / (${#big_line} + 1)))
+	if [ "$kept" -lt 1 ] || [ "$kept" -ge 20 ]; then
+		fail "$kept of 20 lines in 4096 bytes: the case needs another old file"
+	fi
+	expect_err_is "zorves: I couldn't write all of $rcfile ($libc); it holds the first $kept of your 20 entries now, sorry."
+	big_lines "$kept" >"$tmp/want"
+	cmp -s "$tmp/want" "$rcfile" || fail "rc file: $(tail -c 100 "$rcfile" | od -c | tail -3)"
 }
 
 case_ext2_immutable_file() {
@@ -151,13 +154,13 @@ case_ext2_warning_matches_open() {
 		skip "cannot mount a read-only tmpfs"
 	fi
 	trap 'umount "$tmp/ro"; for f in "$home"/*/.zorvesrc; do chattr -ai "$f" 2>/dev/null; done; umount "$home"; rm -rf "$tmp"' EXIT
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	user="setpriv --reuid=65534 --regid=65534 --clear-groups"
 	runs=0
 	tally=""
 	for row in file:root file:user dir:root socket:root fifo_read:root \
 		link_file:root link_missing:root link_missing_dir:root link_chain:root \
-		link_loop:root link_into_ro:root link_into_noperm:user \
+		link_loop:root link_into_ro:root link_into_noperm:user link_through_file:root \
 		link_from_ro_home:user append_only:root append_only:user \
 		immutable:root mode_0444:user mode_0444:root home_0555:user \
 		home_0311:user ro_home:root; do
@@ -180,6 +183,7 @@ case_ext2_warning_matches_open() {
 		link_loop) ln -s loop "$f"; ln -s .zorvesrc "$h/loop" ;;
 		link_into_ro) ln -s "$tmp/ro/real" "$f" ;;
 		link_into_noperm) mkdir -m 0555 "$h/locked"; ln -s locked/real "$f" ;;
+		link_through_file) : >"$h/plain"; chmod 0755 "$h/plain"; ln -s plain/real "$f" ;;
 		link_from_ro_home) ln -s "$h/w/real" "$f"; mkdir -m 0777 "$h/w"; chmod 0555 "$h" ;;
 		append_only) printf 'OLD\n' >"$f"; chmod 0666 "$f"
 			chattr +a "$f" || skip "chattr cannot set the append-only flag" ;;
@@ -196,8 +200,8 @@ case_ext2_warning_matches_open() {
 		status=$?
 		[ "$shape" = fifo_read ] && exec 8<&-
 		runs=$((runs + 1))
-		if grep -q 'so your answers would be lost' "$tmp/err"; then
-			if [ "$status" -ne 255 ] || ! grep -q "Can't open menufile" "$tmp/err"; then
+		if warned; then
+			if [ "$status" -ne 255 ] || ! open_refused; then
 				fail "$row: warned, but the open went on: status $status: $(cat "$tmp/err")"
 			fi
 			tally="$tally warned"

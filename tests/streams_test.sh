@@ -11,11 +11,15 @@ cases="
 	stdout_reaches_rcfile_through_link
 	both_streams_are_rcfile
 	devices_are_no_conflict
+	stream_look_fails
+	small_disk_same_inode_elsewhere_is_no_conflict
 	stdout_full
 	stdout_closed
 	stdout_broken_pipe
 	stdout_reader_left
+	stdout_reader_leaves_meanwhile
 	stderr_closed
+	nonblocking_pipe_fills_up
 "
 
 # shellcheck source=cli_common.sh
@@ -55,6 +59,35 @@ stream_is_rcfile() {
 	printf '%b' "$want" | cmp -s - "$real" || fail "rc file: $(head -c 200 "$real")"
 }
 
+case_stream_look_fails() {
+	# A look that cannot tell whether a stream is the file (the look at
+	# the stream, or at the path, fails) is taken as "it may be": the run
+	# is refused before the banner, and says so on the other stream,
+	# which is not the file, with the reason. The file stays as it was.
+	need_strace
+	input "$two_in"
+	looks=fstat,newfstatat,stat,statx
+	libc_text EIO
+	for row in "$tmp/out:output:err" "$rcfile:output:err" "$tmp/err:error:out"; do
+		on=${row%%:*} stream=${row#*:} told=${stream#*:} stream=${stream%:*}
+		printf 'OLD\n' >"$rcfile"
+		: >"$tmp/out"
+		: >"$tmp/err"
+		env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace" -P "$on" \
+			-e trace="$looks" -e "inject=$looks:error=EIO:when=1" \
+			"$bin" <"$tmp/in" >>"$tmp/out" 2>>"$tmp/err"
+		status=$?
+		at="a look at ${on##*/} fails"
+		grep -q 'INJECTED' "$tmp/trace" || fail "$at: the look never failed"
+		[ "$status" -eq 255 ] || fail "$at: status $status"
+		printf 'zorves: I can'"'"'t tell whether my standard %s goes to %s, the very file I write (%s); send it elsewhere.\n' \
+			"$stream" "$rcfile" "$libc" >"$tmp/want"
+		cmp -s "$tmp/want" "$tmp/$told" || fail "$at: told: $(cat "$tmp/$told")"
+		[ "$told" = out ] || [ ! -s "$tmp/out" ] || fail "$at: output: $(cat "$tmp/out")"
+		expect_rcfile 'OLD\n'
+	done
+}
+
 case_stdout_appends_to_rcfile() {
 	stream_is_rcfile
 }
@@ -85,11 +118,42 @@ case_both_streams_are_rcfile() {
 case_devices_are_no_conflict() {
 	# /dev/null as the rc file and as standard output is no conflict.
 	ln -s /dev/null "$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	env HOME="$home" "$bin" <"$tmp/in" >/dev/null 2>"$tmp/err"
 	status=$?
 	expect_status 0
 	expect_no_err
+}
+
+case_small_disk_same_inode_elsewhere_is_no_conflict() {
+	# A stream that goes to a file on another file system, which has the
+	# same inode number as the rc file, is not the rc file: a file is told
+	# by its device and its inode together.
+	mkdir "$tmp/other"
+	mount -t tmpfs -o size=64k zorves-home "$home" || skip "cannot mount a tmpfs here"
+	if ! mount -t tmpfs -o size=64k zorves-other "$tmp/other"; then
+		umount "$home"
+		skip "cannot mount a tmpfs here"
+	fi
+	trap 'umount "$home" "$tmp/other"; rm -rf "$tmp"' EXIT
+	input "$one_in"
+	for stream in out err; do
+		rm -f "$rcfile" "$tmp/other/stream"
+		printf 'OLD\n' >"$rcfile"
+		: >"$tmp/other/stream"
+		[ "$(stat -c %i "$rcfile")" = "$(stat -c %i "$tmp/other/stream")" ] ||
+			skip "the two tmpfs gave their files different inode numbers"
+		if [ "$stream" = out ]; then
+			env HOME="$home" "$bin" <"$tmp/in" >"$tmp/other/stream" 2>"$tmp/err"
+		else
+			env HOME="$home" "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/other/stream"
+		fi
+		status=$?
+		[ "$status" -eq 0 ] || fail "std$stream: status $status: $(cat "$tmp/err" "$tmp/other/stream")"
+		expect_rcfile "$up"
+	done
+	expect_no_err
+	[ ! -s "$tmp/other/stream" ] || fail "stderr: $(cat "$tmp/other/stream")"
 }
 
 stdout_fails() {
@@ -142,13 +206,68 @@ case_stdout_reader_left() {
 	expect_rcfile 'OLD\n'
 }
 
+case_stdout_reader_leaves_meanwhile() {
+	# Standard output is a pipe whose reader leaves while the run goes on
+	# (strace stops the tool after a call, the reader goes, and the tool
+	# goes on): after the first read of the answers, with nothing to
+	# record (the quit message is lost) or with a round (its next prompt
+	# is); or once the rc file is open, before the line that says so.
+	# With SIGPIPE ignored the run fails, says why, and the file is the
+	# old one; at its default SIGPIPE ends the tool, with no message.
+	need_strace
+	env --ignore-signal=PIPE --default-signal=PIPE true 2>/dev/null ||
+		skip "env(1) cannot set a signal's action"
+	printf 'OLD\n' >"$rcfile"
+	libc_text EPIPE
+	for row in q:read:IGN entry:read:IGN entry:open:IGN entry:open:DFL; do
+		IFS=: read -r answers at action <<-EOF
+			$row
+		EOF
+		if [ "$answers" = q ]; then
+			input 'q\n'
+		else
+			input "$one_in"
+		fi
+		if [ "$at" = read ]; then
+			set -- -P "$tmp/in" -e inject=read,readv:signal=STOP:when=1
+		else
+			set -- -P "$rcfile" -e inject=open,openat:signal=STOP:when=1
+		fi
+		rm -f "$tmp/pipe" "$tmp/trace"
+		mkfifo "$tmp/pipe" || skip "mkfifo failed"
+		exec 8<>"$tmp/pipe"
+		env "--$(echo "$action" | sed 's/IGN/ignore/; s/DFL/default/')-signal=PIPE" \
+			ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace" "$@" "$bin" \
+			<"$tmp/in" >"$tmp/pipe" 2>"$tmp/err" 8<&- &
+		tracer=$!
+		wait_traced_stop "$tmp/trace"
+		pid=$(tool_pid)
+		exec 8<&-
+		kill -CONT "$pid"
+		wait "$tracer" 2>/dev/null
+		status=$?
+		if [ "$action" = DFL ]; then
+			[ "$status" -eq 141 ] || fail "$row: status $status: $(cat "$tmp/err")"
+			expect_no_err
+		else
+			[ "$status" -eq 255 ] || fail "$row: status $status: $(cat "$tmp/err")"
+			if [ "$at" = read ]; then
+				expect_err_is "zorves: I couldn't write to my standard output ($libc); I wrote nothing, sorry."
+			else
+				expect_err_is "zorves: I couldn't write to my standard output ($libc); I left $rcfile as it was, sorry."
+			fi
+		fi
+		expect_rcfile 'OLD\n'
+	done
+}
+
 case_stderr_closed() {
 	# Started with standard error closed, the tool must not keep the rc
 	# file on descriptor 2, where a message meant for the user would go
 	# into the file.
 	need_strace
 	printf 'OLD\n' >"$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	strace_tool "$tmp/trace" -P "$rcfile" -e trace=write,pwrite64,writev,pwritev \
 		<"$tmp/in" >"$tmp/out" 2>&-
 	expect_status 0
@@ -156,6 +275,102 @@ case_stderr_closed() {
 	grep -q '^p*writev*(' "$tmp/trace" || fail "no write to the rc file traced"
 	! grep -q '^p*writev*[0-9]*([012],' "$tmp/trace" ||
 		fail "the rc file was written through a standard descriptor: $(cat "$tmp/trace")"
+}
+
+# nonblocking_run STREAM COMMAND...: runs COMMAND (the tool, or strace
+# running it) on $tmp/in with standard STREAM (out or err) a pipe of one
+# page, non-blocking as another program may leave it, whose reader takes
+# nothing until the pipe is full and the tool waits to write, or has
+# ended; then all of it, into $tmp/got. The other stream goes to
+# $tmp/other. $status is the command's.
+nonblocking_run() {
+	need_python
+	"$ZORVES_PYTHON" -c '
+import fcntl, os, subprocess, sys, time
+stream, command = sys.argv[1], sys.argv[2:]
+r, w = os.pipe()
+fcntl.fcntl(r, 1031, 4096)  # F_SETPIPE_SZ: one page
+os.set_blocking(w, False)
+other = open(os.environ["OTHER"], "wb")
+out, err = (w, other) if stream == "out" else (other, w)
+tool = subprocess.Popen(command, stdin=open(os.environ["IN"], "rb"),
+                        stdout=out, stderr=err)
+os.close(w)
+def waits(pid):
+    for p in [pid] + open("/proc/%d/task/%d/children" % (pid, pid)).read().split():
+        if "pipe_write" in open("/proc/%s/wchan" % p).read():
+            return True
+    return False
+for _ in range(2400):
+    try:
+        if tool.poll() is not None or waits(tool.pid):
+            break
+    except OSError:
+        pass
+    time.sleep(0.05)
+else:
+    tool.kill()
+    sys.exit("the tool neither waited nor ended")
+got = b""
+while True:
+    chunk = os.read(r, 65536)
+    if not chunk:
+        break
+    got += chunk
+open(os.environ["GOT"], "wb").write(got)
+status = tool.wait()
+sys.exit(128 - status if status < 0 else status)' "$@"
+	status=$?
+}
+
+case_nonblocking_pipe_fills_up() {
+	# Standard output or error is a non-blocking pipe (another program
+	# set it so) that fills up: the tool waits for room, as it waits for
+	# input, and every byte goes out as a plain run writes it. Where it
+	# cannot have a stream that waits (refused: its second open of the
+	# pipe fails), a write that meets the full pipe fails the run, and it
+	# says so: never the exit status of a run that said all.
+	# Twenty entries fill standard output; a hundred and fifty words
+	# with a control character, each refused, standard error.
+	for row in out: err:ctl out:refused; do
+		stream=${row%%:*}
+		how=${row#*:}
+		if [ "$how" = ctl ]; then
+			for _ in $(seq 1 150); do printf 'a\001b\n'; done >"$tmp/in"
+			printf 'q\n' >>"$tmp/in"
+		else
+			big_input
+		fi
+		rm -f "$rcfile"
+		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain_out" 2>"$tmp/plain_err"
+		plain=$?
+		[ "$(wc -c <"$tmp/plain_$stream")" -gt 4096 ] ||
+			fail "$row: a plain run's std$stream does not fill a page"
+		rm -f "$rcfile"
+		if [ "$how" = refused ]; then
+			need_strace
+			set -- strace -o "$tmp/trace" -P /proc/self/fd/1 -e inject=openat:error=EACCES
+		else
+			set --
+		fi
+		IN=$tmp/in OTHER=$tmp/other GOT=$tmp/got nonblocking_run "$stream" \
+			env ASAN_OPTIONS=detect_leaks=0 HOME="$home" "$@" "$bin"
+		if [ "$how" != refused ]; then
+			[ "$status" -eq "$plain" ] || fail "$row: status $status, a plain run's $plain"
+			cmp -s "$tmp/plain_$stream" "$tmp/got" ||
+				fail "$row: std$stream differs from a plain run's: $(cmp "$tmp/plain_$stream" "$tmp/got")"
+			continue
+		fi
+		grep -q 'INJECTED' "$tmp/trace" || fail "$row: the open was never refused"
+		expect_status 255
+		# (libc_text cannot give EAGAIN's text: a read that meets it waits.)
+		tail -n 1 "$tmp/other" | grep -qx "zorves: I couldn't write to my standard output (.*); I wrote nothing, sorry." ||
+			fail "$row: $(tail -n 2 "$tmp/other")"
+		# What went out is the start of the transcript, nothing more.
+		head -c "$(wc -c <"$tmp/got")" "$tmp/plain_out" | cmp -s - "$tmp/got" ||
+			fail "$row: what went out is not the start of the transcript"
+		expect_no_rcfile
+	done
 }
 
 cli_main "$cases" "$@"

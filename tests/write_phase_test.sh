@@ -12,10 +12,14 @@ cases="
 	sync_fails_new_file
 	directory_sync_fails
 	device_sync_fails
+	cut_back_fails
+	look_after_lock_fails
+	newline_bound
 	file_size_limit
 	interrupted_calls
 	write_phase_sweep
 	kill_between_calls
+	kill_under_size_limit
 	after_whole_sweep
 	short_writes
 	fifo_slow_reader
@@ -24,26 +28,9 @@ cases="
 # shellcheck source=cli_common.sh
 . "$(dirname "$0")/cli_common.sh"
 
-# expect_one_message AT: a failed sweep run said so in one line.
-expect_one_message() {
-	if [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q '^zorves: ' "$tmp/err"; then
-		fail "$1: stderr: $(cat "$tmp/err")"
-	fi
-}
-
-# expect_left_as_it_was AT: the rc file is the old one ($tmp/old), or
-# none where there was none.
-expect_left_as_it_was() {
-	if [ -e "$tmp/old" ]; then
-		cmp -s "$tmp/old" "$rcfile" || fail "$1: not the old file"
-	else
-		[ ! -e "$rcfile" ] || fail "$1: a file was left"
-	fi
-}
-
 case_full_disk() {
 	ln -s /dev/full "$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	tool HOME="$home"
 	expect_status 255
 	# The open worked, so the success message stands; the failure follows.
@@ -55,7 +42,7 @@ no_reservation() {
 	# A file system (or kernel) that cannot reserve room is written in
 	# place, and the longer old file is still cut to the new lines.
 	seq 1 1000 >"$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced "$rcfile" "fallocate:error=$(echo "${case#no_reservation_}" | tr '[:lower:]' '[:upper:]')"
 	expect_one_entry
 }
@@ -70,7 +57,7 @@ case_no_reservation_enosys() {
 
 case_sync_fails() {
 	seq 1 1000 >"$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced "$rcfile" 'fsync:error=EIO'
 	expect_status 255
 	expect_out one_entry
@@ -79,7 +66,7 @@ case_sync_fails() {
 }
 
 case_sync_fails_new_file() {
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced "$rcfile" 'fsync:error=EIO'
 	expect_status 255
 	libc_text EIO
@@ -90,7 +77,7 @@ case_sync_fails_new_file() {
 case_directory_sync_fails() {
 	# A new file is whole only once its name is synced too; if the
 	# directory cannot be synced, the file goes again.
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced "$home" 'fsync:error=EIO'
 	expect_status 255
 	libc_text EIO
@@ -102,12 +89,110 @@ case_device_sync_fails() {
 	# A device reached through a link that cannot sync for a real fault
 	# (not by its nature) fails the run.
 	ln -s /dev/null "$rcfile"
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	traced /dev/null 'fsync:error=EIO'
 	expect_status 255
 	expect_out one_entry
 	libc_text EIO
 	expect_err_is "zorves: I couldn't write all of $rcfile ($libc); it may be damaged now, sorry."
+}
+
+case_cut_back_fails() {
+	# The first step fails before an old byte changes (the reservation, or
+	# the write of the new lines over a longer old file, with room
+	# reserved or not), and then the cut back to the old length fails too:
+	# that cut only gives back room, so the old file is still whole, and
+	# the run says so.
+	need_strace
+	input "$two_in"
+	libc_text EIO
+	for row in fallocate:EIO writev:EIO fallocate:EOPNOTSUPP,writev:EIO; do
+		seq 1 100 >"$rcfile"
+		cp "$rcfile" "$tmp/old"
+		set -- -e inject=ftruncate:error=EIO
+		for fault in $(echo "$row" | tr ',' ' '); do
+			set -- "$@" -e "inject=${fault%:*}:error=${fault#*:}"
+		done
+		strace_tool "$tmp/trace" -P "$rcfile" "$@" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		[ "$(grep -c '(INJECTED)' "$tmp/trace")" -ge 2 ] ||
+			fail "$row: the faults did not all happen: $(grep INJECTED "$tmp/trace")"
+		expect_status 255
+		expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry."
+		cmp -s "$tmp/old" "$rcfile" || fail "$row: not the old file"
+	done
+}
+
+case_look_after_lock_fails() {
+	# Once the run holds the lock it looks at what the path names, to be
+	# sure that it locked that file. Each errno that look can give: a path
+	# that names nothing now (ENOENT; ENOTDIR, a directory on the way
+	# replaced by a file) has changed, and the run opens it again and
+	# writes; any other leaves the run unable to tell which file it holds,
+	# and it writes nothing. Over an old file and over none.
+	need_strace
+	input "$two_in"
+	printf '%b' "$two" >"$tmp/new"
+	for old in long none; do
+		rm -f "$rcfile" "$tmp/old"
+		[ "$old" = long ] && seq 1 100 >"$tmp/old"
+		[ ! -e "$tmp/old" ] || cp "$tmp/old" "$rcfile"
+		look=$(look_after_lock name)
+		[ -n "$look" ] || fail "$old: no look at the path after the lock in a clean run"
+		for spec in ENOENT:again ENOTDIR:again EACCES ELOOP ENOMEM EIO EOVERFLOW ENAMETOOLONG; do
+			err=${spec%%:*}
+			rm -f "$rcfile"
+			[ ! -e "$tmp/old" ] || cp "$tmp/old" "$rcfile"
+			strace_tool "$tmp/trace" -P "$rcfile" \
+				-e "inject=${look%%:*}:error=$err:when=${look#*:}" \
+				<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+			at="$old, $look $err"
+			grep -q '(INJECTED)' "$tmp/trace" || fail "$at: the look never failed"
+			if [ "$spec" = "$err" ]; then
+				expect_told_left "$at" old:old
+				continue
+			fi
+			[ "$status" -eq 0 ] || fail "$at: status $status: $(cat "$tmp/err")"
+			expect_no_err
+			cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
+		done
+	done
+}
+
+case_newline_bound() {
+	# One write covers an old file longer than the new lines with newlines,
+	# up to (IOV_MAX - 1) blocks of 4096 bytes of them: killed at the cut,
+	# the file holds the new lines and empty lines. One byte longer, and the
+	# rest of the old file stays until the cut, as the manual says. Either
+	# way a run that is not killed writes the new lines.
+	need_strace
+	input "$one_in"
+	printf '%b' "$up" >"$tmp/new"
+	size=$(wc -c <"$tmp/new")
+	bound=$((1023 * 4096))
+	for row in "$bound kill" "$bound none" "$((bound + 1)) kill" "$((bound + 1)) none"; do
+		# shellcheck disable=SC2086 # the row's words
+		set -- $row
+		longer=$1
+		# Lines of seven bytes: the end of the new lines falls inside one.
+		yes oooooo | head -c "$((size + longer))" >"$rcfile"
+		if [ "$2" = none ]; then
+			tool HOME="$home"
+			[ "$status" -eq 0 ] || fail "$row: status $status: $(cat "$tmp/err")"
+			expect_no_err
+			cmp -s "$tmp/new" "$rcfile" || fail "$row: not the new lines"
+			continue
+		fi
+		if [ "$longer" -eq "$bound" ]; then
+			{ cat "$tmp/new"; head -c "$longer" /dev/zero | tr '\0' '\n'; } >"$tmp/want"
+		else
+			{ cat "$tmp/new"; tail -c +"$((size + 1))" "$rcfile"; } >"$tmp/want"
+		fi
+		strace_tool /dev/null -P "$rcfile" -e inject=ftruncate:signal=KILL:when=1 \
+			<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		[ "$status" -eq 137 ] || fail "$row: not killed: status $status: $(cat "$tmp/err")"
+		cmp -s "$tmp/want" "$rcfile" ||
+			fail "$row: killed at the cut, the file holds: $(head -c 200 "$rcfile" | od -c | head -5)"
+	done
 }
 
 case_file_size_limit() {
@@ -136,20 +221,29 @@ case_file_size_limit() {
 			expect_no_rcfile
 		fi
 	done
-	# New lines of exactly the limit fit; so do new lines under it over an
-	# old file longer than the limit, which the run only cuts.
+	# New lines of exactly the limit fit, and so do new lines over an old
+	# file of exactly the limit. An old file longer than the limit cannot
+	# be covered with newlines past it, nor cut there without cutting a
+	# line in two: the run refuses before a byte changes, and says why.
 	input "$two_in"
 	size=$(printf '%b' "$two" | wc -c)
-	for row in "exact $size none" "over 1024 long"; do
+	seq 1 500 >"$tmp/long"
+	for row in "exact $size none 0" "old_size $(wc -c <"$tmp/long") long 0" \
+		"under_old 1024 long 255"; do
 		# shellcheck disable=SC2086 # the row's words
 		set -- $row
 		rm -f "$rcfile"
-		[ "$3" = long ] && seq 1 500 >"$rcfile"
+		[ "$3" = long ] && cp "$tmp/long" "$rcfile"
 		HOME="$home" prlimit --fsize="$2" "$bin" <"$tmp/in" >/dev/null 2>"$tmp/err"
 		status=$?
-		[ "$status" -eq 0 ] || fail "$1: status $status: $(cat "$tmp/err")"
-		expect_no_err
-		expect_rcfile "$two"
+		[ "$status" -eq "$4" ] || fail "$1: status $status: $(cat "$tmp/err")"
+		if [ "$4" -eq 0 ]; then
+			expect_no_err
+			expect_rcfile "$two"
+		else
+			expect_err_is "zorves: $rcfile is longer than the file-size limit (ulimit -f) lets me write, so a kill could leave a line of it cut in two; I left it as it was, sorry."
+			cmp -s "$tmp/long" "$rcfile" || fail "$1: not the old file"
+		fi
 	done
 	# A limit that cannot be read refuses, and the message gives the
 	# reason the call gave, not a limit that nobody set.
@@ -202,15 +296,8 @@ case_interrupted_calls() {
 			tally="$tally again"
 			continue
 		fi
-		[ "$status" -eq 255 ] || fail "interrupted $row: status $status"
-		[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "interrupted $row: $(cat "$tmp/err")"
-		case $(cat "$tmp/err") in
-		"zorves: "*"as it was"* | "zorves: "*"menufile"*) cp "$tmp/old" "$tmp/want" ;;
-		"zorves: I wrote your entries, but"*) cp "$tmp/new" "$tmp/want" ;;
-		*) fail "interrupted $row: $(cat "$tmp/err")" ;;
-		esac
-		cmp -s "$tmp/want" "$rcfile" || fail "interrupted $row: not the file the message tells of"
-		tally="$tally told"
+		expect_told_left "interrupted $row" old:old new:new
+		tally="$tally told_$state"
 	done
 	[ "$runs" -gt 0 ] || fail "no call was interrupted"
 	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
@@ -267,13 +354,17 @@ case_write_phase_sweep() {
 				tally="$tally new_after_sync"
 				continue
 			fi
-			# A look at the file (stat, fstat, newfstatat, statx...) that
-			# cannot answer may be taken the safe way: a file this run made
-			# is then kept as if it were old. And a C library that opens
-			# with O_CLOEXEC and then sets the flag again (musl) passes on
-			# no failure of that second step. Either way the run must still
-			# end with the new lines, all of the rest having gone well.
-			if [ "$status" -eq 0 ] && { expr "$call" : '.*stat' >/dev/null ||
+			# A look at the open file (fstat, or newfstatat on its
+			# descriptor) that cannot answer may be taken the safe way: a
+			# file this run made is then kept as if it were old. And a C
+			# library that opens with O_CLOEXEC and then sets the flag again
+			# (musl) passes on no failure of that second step. Either way
+			# the run must still end with the new lines, all of the rest
+			# having gone well. A look at what the path names that cannot
+			# answer leaves the run unable to tell which file it wrote: never
+			# a success.
+			if [ "$status" -eq 0 ] && { { expr "$call" : '.*stat' >/dev/null &&
+				! grep "(INJECTED)" "$tmp/trace" | grep -qF "\"$rcfile\""; } ||
 				grep -q 'F_SETFD.*(INJECTED)' "$tmp/trace"; }; then
 				[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
 				cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
@@ -284,24 +375,10 @@ case_write_phase_sweep() {
 				tally="$tally new_after_look"
 				continue
 			fi
-			[ "$status" -eq 255 ] || fail "$at: status $status"
-			expect_one_message "$at"
-			case $(cat "$tmp/err") in
-			*"as it was"* | *"Can't open menufile"*)
-				expect_left_as_it_was "$at"
-				tally="$tally old"
-				;;
-			*"may be damaged"*)
-				cmp -s -n "$(wc -c <"$tmp/new")" "$tmp/new" "$rcfile" ||
-					fail "$at: the new lines are not all there"
-				tally="$tally damaged"
-				;;
-			*"I wrote your entries, but"*)
-				cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
-				tally="$tally unsure"
-				;;
-			*) fail "$at: $(cat "$tmp/err")" ;;
-			esac
+			# Damaged: at least all the new lines are there. A file the run
+			# made that a failed look cannot vouch for stays, empty.
+			expect_told_left "$at" old:old more:new more:more new:new made:empty
+			tally="$tally $(told "$tmp/err")_$state"
 		done
 	done
 	[ "$runs" -eq "$calls" ] || fail "$runs faults for $calls calls"
@@ -364,13 +441,83 @@ case_kill_between_calls() {
 	[ "$killed" -eq "$runs" ] || fail "$killed kills for $runs calls"
 }
 
+case_kill_under_size_limit() {
+	# SIGKILL on entry to each call of the write phase, each time it is
+	# made, under a file-size limit below the new lines, between the new
+	# and the old size, and of exactly the old size, over a longer old
+	# file with and without reservation: the file holds whole lines only,
+	# each an old line, a new line or empty; and where the run refuses,
+	# the old file, byte for byte.
+	need_strace
+	command -v prlimit >/dev/null || skip "prlimit (util-linux) is missing"
+	input "$two_in"
+	printf '%b' "$two" >"$tmp/new"
+	old_lines 30 >"$tmp/old"
+	old_size=$(wc -c <"$tmp/old")
+	tool_bin=$bin
+	bin=$tmp/limited
+	runs=0
+	tally=""
+	for row in "below 100 old" "between $((old_size / 2 + 7)) old" \
+		"old_size $old_size whole"; do
+		# shellcheck disable=SC2086 # the row's words
+		set -- $row
+		limit=$2 want=$3
+		# The transcript and the message go to a device: the limit would
+		# stop them in a file.
+		printf '#!/bin/sh\nexec prlimit --fsize=%s "%s" >/dev/null 2>&1\n' \
+			"$limit" "$tool_bin" >"$bin"
+		chmod +x "$bin"
+		for room in reserved unreserved; do
+			set --
+			[ "$room" = reserved ] || set -- -e inject=fallocate:error=EOPNOTSUPP
+			cp "$tmp/old" "$rcfile"
+			sweep_rows "$@"
+			case $want in
+			old) [ "$clean_status" -eq 255 ] || fail "$row: clean run: status $clean_status" ;;
+			whole) [ "$clean_status" -eq 0 ] || fail "$row: clean run: status $clean_status" ;;
+			esac
+			for call in $rows; do
+				cp "$tmp/old" "$rcfile"
+				set -- -e "inject=${call%%:*}:signal=KILL:when=${call#*:}"
+				[ "$room" = reserved ] || [ "${call%%:*}" = fallocate ] ||
+					set -- "$@" -e inject=fallocate:error=EOPNOTSUPP
+				# shellcheck disable=SC2046 # one argument a line
+				strace_tool /dev/null $(sweep_filter) "$@" \
+					<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+				at="$row, $room, $call"
+				runs=$((runs + 1))
+				[ "$status" -eq 137 ] || fail "$at: not killed: status $status: $(cat "$tmp/err")"
+				if [ "$want" = old ]; then
+					cmp -s "$tmp/old" "$rcfile" || fail "$at: not the old file"
+					tally="$tally old"
+					continue
+				fi
+				[ ! -s "$rcfile" ] || [ "$(tail -c 1 "$rcfile" | od -An -c | tr -d ' ')" = '\n' ] ||
+					fail "$at: the last line is cut: $(tail -c 80 "$rcfile")"
+				{ cat "$tmp/old" "$tmp/new"; echo; } >"$tmp/allowed"
+				if grep -vxF -f "$tmp/allowed" "$rcfile" >"$tmp/stray"; then
+					fail "$at: a line neither old nor new: $(head -c 200 "$tmp/stray")"
+				fi
+				tally="$tally whole"
+			done
+		done
+	done
+	bin=$tool_bin
+	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
+}
+
 case_after_whole_sweep() {
 	# Each call made once the file holds the new lines fails in turn with
 	# each errno it can return: the file's sync, the open and the sync of
-	# the directory of a file the run made, the close, and the last look
-	# at what the path names. A step that merely cannot be taken (the
-	# directory cannot be opened) leaves a written file written; each
-	# other failure is told, and the message agrees with the file.
+	# the directory of a file the run made, the close, the last look at
+	# what the path names, and the sync of a device at the path. An errno
+	# marked :ok means that the step cannot be taken, and nothing is lost
+	# by that: the directory cannot be opened, a directory or a device
+	# that cannot be synced at all; the run must end well. One marked :any
+	# may end either way. Any other failure must fail the run: a regular
+	# file, or a name, that was not synced is not known to be on disk.
+	# A failed run is told, and the message agrees with the file.
 	need_strace
 	input "$two_in"
 	printf '%b' "$two" >"$tmp/new"
@@ -386,22 +533,30 @@ case_after_whole_sweep() {
 	rm -f "$rcfile"
 	runs=0
 	tally=""
-	for old in none long; do
+	for old in none long device; do
 		for row in \
-			"$rcfile fsync 1 EIO ENOSPC EDQUOT EROFS EINVAL EBADF" \
-			"$home $open_call 1 EACCES EPERM ENOENT EMFILE ENFILE ENOMEM ELOOP ENOTDIR EIO" \
-			"$home fsync 1 EIO ENOSPC EDQUOT EROFS EINVAL EBADF" \
-			"$rcfile close 1 EIO ENOSPC EDQUOT EBADF" \
-			"$rcfile $look_call last EACCES ENOENT ENOTDIR ELOOP ENOMEM EIO EOVERFLOW ENAMETOOLONG"; do
+			"$rcfile fsync 1 EIO ENOSPC EDQUOT EROFS EINVAL EOPNOTSUPP EBADF" \
+			"$home $open_call 1 EACCES:ok EPERM:ok ENOENT:ok EMFILE:ok ENFILE:ok ENOMEM:ok ELOOP:ok ENOTDIR:ok EIO:ok" \
+			"$home fsync 1 EIO ENOSPC EDQUOT EROFS EINVAL:ok EOPNOTSUPP:ok EBADF" \
+			"$rcfile close 1 EIO:any ENOSPC:any EDQUOT:any EBADF:any" \
+			"$rcfile $look_call last EACCES ENOENT ENOTDIR ELOOP ENOMEM EIO EOVERFLOW ENAMETOOLONG" \
+			"/dev/null fsync 1 EINVAL:ok EROFS:ok EOPNOTSUPP:ok EIO ENOSPC EDQUOT"; do
 			# shellcheck disable=SC2086 # the row's words
 			set -- $row
 			on=$1 call=$2 when=$3
 			shift 3
-			# The directory is opened and synced only for a file the run made.
-			[ "$on" = "$home" ] && [ "$old" = long ] && continue
-			for err in "$@"; do
+			# The directory is opened and synced only for a file the run
+			# made; the device's row is the device's alone.
+			case $old:$on in
+			long:"$home" | device:"$home" | device:"$rcfile") continue ;;
+			none:/dev/null | long:/dev/null) continue ;;
+			esac
+			for spec in "$@"; do
+				err=${spec%%:*}
+				verdict=${spec#"$err"}
 				rm -f "$rcfile" "$tmp/old"
 				[ "$old" = long ] && seq 1 100 >"$rcfile" && cp "$rcfile" "$tmp/old"
+				[ "$old" = device ] && ln -s /dev/null "$rcfile"
 				n=$when
 				if [ "$when" = last ]; then
 					env HOME="$home" strace -o "$tmp/trace" -P "$on" -e trace="$call" \
@@ -418,26 +573,27 @@ case_after_whole_sweep() {
 				runs=$((runs + 1))
 				grep -q "(INJECTED)" "$tmp/trace" || fail "$at: nothing injected"
 				if [ "$status" -eq 0 ]; then
-					[ "$call" != "$look_call" ] || fail "$at: success, though the path was not seen"
+					[ -n "$verdict" ] || fail "$at: success, though the step failed"
 					[ ! -s "$tmp/err" ] || fail "$at: $(cat "$tmp/err")"
-					cmp -s "$tmp/new" "$rcfile" || fail "$at: status 0 without the new lines"
+					[ "$old" = device ] || cmp -s "$tmp/new" "$rcfile" ||
+						fail "$at: status 0 without the new lines"
 					tally="$tally written"
 					continue
 				fi
-				[ "$status" -eq 255 ] || fail "$at: status $status"
-				[ "$call" != "$open_call" ] || fail "$at: a written file failed: $(cat "$tmp/err")"
-				expect_one_message "$at"
-				case $(cat "$tmp/err") in
-				*"as it was"*)
-					expect_left_as_it_was "$at"
-					tally="$tally old"
-					;;
-				*"may be damaged"* | *"can't tell whether"* | *"was replaced by another"*)
-					cmp -s "$tmp/new" "$rcfile" || fail "$at: not the new lines"
-					tally="$tally told"
-					;;
-				*) fail "$at: $(cat "$tmp/err")" ;;
-				esac
+				[ "$verdict" != :ok ] || fail "$at: failed, though nothing was lost: $(cat "$tmp/err")"
+				if [ "$old" = device ]; then
+					# A device keeps no bytes to look at: the message says
+					# that the lines may not have arrived.
+					[ "$status" -eq 255 ] || fail "$at: status $status"
+					expect_one_message "$at"
+					[ "$(told)" = more ] || fail "$at: $(cat "$tmp/err")"
+					tally="$tally device"
+					continue
+				fi
+				# Once the lines are whole, whatever the message says the
+				# file holds, it holds exactly the old file or the new lines.
+				expect_told_left "$at" old:old more:new new:new replaced:new
+				tally="$tally $state"
 			done
 		done
 	done
@@ -450,7 +606,9 @@ case_short_writes() {
 	# nothing: the rest follows exactly where the part ended; a write
 	# that stops for good leaves the whole lines before the stop, and the
 	# message says how many, or the old file where the run made it. To a
-	# FIFO, which has no end to cut, exactly the new lines go.
+	# FIFO, which has no end to cut, exactly the new lines go. Where the cut
+	# to the whole lines fails too (strace), a cut line may be left, and
+	# the message says that the file may be damaged.
 	short_writes_library
 	input "$two_in"
 	one=$(printf '%b' "$up" | wc -c)
@@ -462,11 +620,12 @@ case_short_writes() {
 		"long $((one + 5)) zero 255 one:EIO" \
 		"long 10 zero 255 empty:EIO" \
 		"none 30 fail 255 old:ENOSPC" \
+		"long $((one + 5)) fail 255 damaged:ENOSPC cut_fails" \
 		"fifo 10 go 0 new" \
 		"fifo $one go 0 new"; do
 		# shellcheck disable=SC2086 # the row's words
 		set -- $row
-		old=$1 at=$2 then=$3 want=$4 left=${5%%:*} why=${5#*:}
+		old=$1 at=$2 then=$3 want=$4 left=${5%%:*} why=${5#*:} cut=${6:-}
 		case $why in
 		ENOSPC) why="No space left on device" ;;
 		EIO) why="Input/output error" ;;
@@ -478,6 +637,13 @@ case_short_writes() {
 		[ "$old" = long ] && old_lines 30 >"$rcfile"
 		if [ "$old" = fifo ]; then
 			fifo_reader "$tmp/got" 65536 "$@"
+		elif [ -n "$cut" ]; then
+			cp "$rcfile" "$tmp/old"
+			# The library goes into the tool alone, not into strace.
+			strace_tool "$tmp/trace" -P "$rcfile" -e inject=ftruncate:error=EIO \
+				-E "$1" -E "$2" -E "$3" -E "$4" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+			grep -q '^ftruncate(.*(INJECTED)' "$tmp/trace" || fail "$row: the cut never failed"
+			cp "$rcfile" "$tmp/got"
 		else
 			tool HOME="$home" "$@"
 			cp "$rcfile" "$tmp/got" 2>/dev/null || : >"$tmp/got"
@@ -486,6 +652,7 @@ case_short_writes() {
 		case $left in
 		new) printf '%b' "$two" >"$tmp/want" ;;
 		one) printf '%b' "$up" >"$tmp/want" ;;
+		damaged) { printf '%b' "$two" | head -c "$at"; tail -c +"$((at + 1))" "$tmp/old"; } >"$tmp/want" ;;
 		*) : >"$tmp/want" ;;
 		esac
 		cmp -s "$tmp/want" "$tmp/got" || fail "$row: the file holds: $(head -c 300 "$tmp/got")"
@@ -493,6 +660,7 @@ case_short_writes() {
 		new) : >"$tmp/want" ;;
 		empty) echo "zorves: I couldn't write all of $rcfile ($why); it is empty now, sorry." >"$tmp/want" ;;
 		one) echo "zorves: I couldn't write all of $rcfile ($why); it holds the first 1 of your 2 entries now, sorry." >"$tmp/want" ;;
+		damaged) echo "zorves: I couldn't write all of $rcfile ($why); it may be damaged now, sorry." >"$tmp/want" ;;
 		old) echo "zorves: I couldn't write $rcfile ($why); I left it as it was, sorry." >"$tmp/want" ;;
 		esac
 		cmp -s "$tmp/want" "$tmp/err" || fail "$row: stderr: $(cat "$tmp/err")"
@@ -507,8 +675,9 @@ case_fifo_slow_reader() {
 	fifo_reader "$tmp/got" 4096
 	expect_status 0
 	expect_no_err
-	[ "$(wc -c <"$tmp/got")" -eq 5580 ] || fail "the reader got $(wc -c <"$tmp/got") of 5580 bytes"
-	grep -q "^KeyToGrab(w*), WithModifier(w*), WithAction(w*)$" "$tmp/got" || fail "not the lines"
+	big_lines 20 >"$tmp/want"
+	cmp -s "$tmp/want" "$tmp/got" ||
+		fail "the reader got $(wc -c <"$tmp/got") of $(wc -c <"$tmp/want") bytes, or not the lines"
 }
 
 cli_main "$cases" "$@"
