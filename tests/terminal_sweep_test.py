@@ -404,6 +404,12 @@ def sweep(binary, scratch, strace):
         shell.type(ROUNDS + "\x04")
         run.check(0, False, RCLINES)
         count("Ctrl-D")
+        # What follows the end is not read, and is thrown away unread.
+        run = Run(shell, binary, "Ctrl-D and more pasted")
+        run.start()
+        shell.type(ROUNDS + "\x04echo JUNK-AFTER-THE-END\n")
+        run.check(0, False, RCLINES)
+        count("Ctrl-D")
         if strace is None:
             print("terminal_sweep: the rows with strace skipped: no strace")
             return tally
