@@ -414,6 +414,23 @@ def sweep(binary, scratch, strace):
             print("terminal_sweep: the rows with strace skipped: no strace")
             return tally
 
+        # A line typed, then SIGTERM, in the wait for a lock that another
+        # program holds: the line goes before the signal acts.
+        run = Run(shell, binary, "SIGTERM in the lock wait")
+        with open(run.rcfile, "w", encoding="utf-8") as f:
+            f.write("old\n")
+        with open(run.rcfile, encoding="utf-8") as locked:
+            fcntl.flock(locked, fcntl.LOCK_EX)
+            run.start(wrapper=stopped_at(run, strace, "flock", 2))
+            shell.type(ROUNDS + "F21 JUNK-PASTED\nF22 JUNK")
+            wait_stopped(run)
+            shell.type("echo JUNK-TYPED\n")
+            pid = tool_pid(shell, binary)
+            os.kill(pid, signal.SIGTERM)
+            os.kill(pid, signal.SIGCONT)
+            run.check(128 + signal.SIGTERM, False, ["old"])
+        count("signal in the lock wait")
+
         # A clean trace of the row that the signals are put in.
         rest = "F21 JUNK-PASTED\nF22 JUNK"
         run = Run(shell, binary, "clean trace")
@@ -481,22 +498,6 @@ def sweep(binary, scratch, strace):
             if "(INJECTED)" not in read_text(run.trace):
                 run.fail("the call never failed")
             count("failed terminal call")
-
-        # The same in the wait for a lock that another program holds.
-        run = Run(shell, binary, "SIGTERM in the lock wait")
-        with open(run.rcfile, "w", encoding="utf-8") as f:
-            f.write("old\n")
-        with open(run.rcfile, encoding="utf-8") as locked:
-            fcntl.flock(locked, fcntl.LOCK_EX)
-            run.start(wrapper=stopped_at(run, strace, "flock", 2))
-            shell.type(ROUNDS + rest)
-            wait_stopped(run)
-            shell.type("echo JUNK-TYPED\n")
-            pid = tool_pid(shell, binary)
-            os.kill(pid, signal.SIGTERM)
-            os.kill(pid, signal.SIGCONT)
-            run.check(128 + signal.SIGTERM, False, ["old"])
-        count("signal in the lock wait")
 
         # Put in the background at each look: the terminal, and the line
         # that waits there for the shell, are the shell's.
