@@ -157,30 +157,41 @@ long nowMilliseconds() {
   return now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
 }
 
-// Whether answers beyond the full table were given. At a terminal of
-// ours whatever it holds, a line still being typed included, is looked
-// at and then thrown away, or the shell would run it as commands; once
-// anything came, a paste may still be arriving, and it is read on until
-// the terminal stays quiet a while, until |*bound| (on the monotonic
-// clock, in ms; set here the first time, for all the looks of a run).
-// Its end of input (Ctrl-D) is the end: what follows is thrown away,
-// and not told.
-bool throwAwayLeftOver(Input* in, long* bound) {
+// The looks at what was given beyond the full table, which the write of
+// the file makes while it holds signals: one before the file is opened,
+// and one as the signals are given back, so that a signal that ends the
+// run meanwhile acts only once what was typed meanwhile is thrown away.
+struct LeftOver {
+  Input* in;
+  bool seen;   // answers beyond the table were given
+  bool ended;  // the terminal's end of input came: nothing after counts
+  long bound;  // when a paste still arriving is no longer waited for
+};
+
+// Looks at what was given beyond the full table. At a terminal of ours
+// whatever it holds, a line still being typed included, is looked at and
+// then thrown away, or the shell would run it as commands; once anything
+// came, a paste may still be arriving, and it is read on until the
+// terminal stays quiet a while, until |left->bound| (on the monotonic
+// clock, in ms; set the first time, for all the looks of a run). Its end
+// of input (Ctrl-D) is the end: what follows, read or not, is thrown
+// away and not told.
+void throwAwayLeftOver(LeftOver* left) {
   TypedAhead typed;
-  openTypedAhead(in, &typed);
+  openTypedAhead(left->in, &typed);
   Surplus surplus = {};
-  bool came = lookAtWaiting(in, typed, &surplus);
-  if (came && *bound == 0)
-    *bound = nowMilliseconds() + kQuietBoundMilliseconds;
+  bool came = !left->ended && lookAtWaiting(left->in, typed, &surplus);
+  if (came && left->bound == 0)
+    left->bound = nowMilliseconds() + kQuietBoundMilliseconds;
   while (came && !surplus.ended) {
-    long left = *bound - nowMilliseconds();
-    if (left <= 0)
+    long wait = left->bound - nowMilliseconds();
+    if (wait <= 0)
       break;
-    switch (quietFor(typed, left < kQuietMilliseconds ? static_cast<int>(left)
+    switch (quietFor(typed, wait < kQuietMilliseconds ? static_cast<int>(wait)
                                                       : kQuietMilliseconds)) {
       case Answer::kNo:
         // More came; a terminal that says so but gives nothing is let be.
-        came = lookAtWaiting(in, typed, &surplus);
+        came = lookAtWaiting(left->in, typed, &surplus);
         break;
       case Answer::kYes:
       case Answer::kCantTell:
@@ -189,23 +200,12 @@ bool throwAwayLeftOver(Input* in, long* bound) {
     }
   }
   closeTypedAhead(&typed);
-  return surplus.input;
+  left->seen = left->seen || surplus.input;
+  left->ended = left->ended || surplus.ended;
 }
 
-// The looks at what was given beyond the full table, which the write of
-// the file makes while it holds signals: one before the file is opened,
-// and one as the signals are given back, so that a signal that ends the
-// run meanwhile acts only once what was typed meanwhile is thrown away.
-struct LeftOver {
-  Input* in;
-  bool seen;
-  long bound;  // when a paste still arriving is no longer waited for
-};
-
 void lookAtLeftOver(void* context) {
-  auto* left = static_cast<LeftOver*>(context);
-  if (throwAwayLeftOver(left->in, &left->bound))
-    left->seen = true;
+  throwAwayLeftOver(static_cast<LeftOver*>(context));
 }
 
 // Shows that the file is open, before a byte of it changes: the words
@@ -293,7 +293,7 @@ int runKeygrabDialogue(Input* in, FILE* out, FILE* err, const char* path) {
   // for what came while a FIFO or device was written with signals acting
   // as usual. The user hears of it once the outcome is told.
   bool full = keygrabCount == kMaxKeygrabs;
-  LeftOver left = {in, false, 0};
+  LeftOver left = {in, false, false, 0};
   WhileHeld held = {};
   if (full)
     held = {lookAtLeftOver, lookAtLeftOver, &left};

@@ -193,6 +193,11 @@ class Run:
         d = self.dir
         since = self.shell.seen()
         stty = "stty %s; " % mode if mode else ""
+        if wrapper:
+            # A shell of its own between: bash gives the terminal its own
+            # settings back when a job dies of a signal, which would hide
+            # settings the tool left changed.
+            wrapper = "sh -c '\"$@\"; exit $?' sh " + wrapper
         self.shell.type("%sstty -a >%s/before; HOME=%s %s %s 2>%s/err; "
                         "echo $? >%s/status; stty -a >%s/after; stty %s\n"
                         % (stty, d, self.home, wrapper, self.binary, d, d,
@@ -399,9 +404,32 @@ def sweep(binary, scratch, strace):
         shell.type(ROUNDS + "\x04")
         run.check(0, False, RCLINES)
         count("Ctrl-D")
+        # What follows the end is not read, and is thrown away unread.
+        run = Run(shell, binary, "Ctrl-D and more pasted")
+        run.start()
+        shell.type(ROUNDS + "\x04echo JUNK-AFTER-THE-END\n")
+        run.check(0, False, RCLINES)
+        count("Ctrl-D")
         if strace is None:
             print("terminal_sweep: the rows with strace skipped: no strace")
             return tally
+
+        # A line typed, then SIGTERM, in the wait for a lock that another
+        # program holds: the line goes before the signal acts.
+        run = Run(shell, binary, "SIGTERM in the lock wait")
+        with open(run.rcfile, "w", encoding="utf-8") as f:
+            f.write("old\n")
+        with open(run.rcfile, encoding="utf-8") as locked:
+            fcntl.flock(locked, fcntl.LOCK_EX)
+            run.start(wrapper=stopped_at(run, strace, "flock", 2))
+            shell.type(ROUNDS + "F21 JUNK-PASTED\nF22 JUNK")
+            wait_stopped(run)
+            shell.type("echo JUNK-TYPED\n")
+            pid = tool_pid(shell, binary)
+            os.kill(pid, signal.SIGTERM)
+            os.kill(pid, signal.SIGCONT)
+            run.check(128 + signal.SIGTERM, False, ["old"])
+        count("signal in the lock wait")
 
         # A clean trace of the row that the signals are put in.
         rest = "F21 JUNK-PASTED\nF22 JUNK"
@@ -470,22 +498,6 @@ def sweep(binary, scratch, strace):
             if "(INJECTED)" not in read_text(run.trace):
                 run.fail("the call never failed")
             count("failed terminal call")
-
-        # The same in the wait for a lock that another program holds.
-        run = Run(shell, binary, "SIGTERM in the lock wait")
-        with open(run.rcfile, "w", encoding="utf-8") as f:
-            f.write("old\n")
-        with open(run.rcfile, encoding="utf-8") as locked:
-            fcntl.flock(locked, fcntl.LOCK_EX)
-            run.start(wrapper=stopped_at(run, strace, "flock", 2))
-            shell.type(ROUNDS + rest)
-            wait_stopped(run)
-            shell.type("echo JUNK-TYPED\n")
-            pid = tool_pid(shell, binary)
-            os.kill(pid, signal.SIGTERM)
-            os.kill(pid, signal.SIGCONT)
-            run.check(128 + signal.SIGTERM, False, ["old"])
-        count("signal in the lock wait")
 
         # Put in the background at each look: the terminal, and the line
         # that waits there for the shell, are the shell's.
