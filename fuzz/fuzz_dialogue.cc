@@ -23,6 +23,7 @@
 
 #include "dialogue.h"
 #include "dialogue_model.h"
+#include "dialogue_text.h"
 #include "exit_status.h"
 #include "fault_stream.h"
 #include "keygrab_line.h"
@@ -82,12 +83,29 @@ bool setUp() {
   return true;
 }
 
-// How the three questions begin, as the user sees them, in the model's
-// order.
+// The model asks the tool's questions, in the tool's order.
 constexpr int kQuestions = model::kQuestions;
-const char* const kQuestionStarts[kQuestions] = {
-    "Enter Key to Grab", "Enter Modifier name", "Enter action to perform"};
+static_assert(kQuestions == kFields, "the model asks each of the questions");
+
+// How each question's prompt begins, as the user sees it: enough of it
+// to tell one from another, and no more than a write may split.
 constexpr size_t kLongestStart = 24;
+
+struct QuestionStarts {
+  char text[kQuestions][kLongestStart + 1];
+};
+
+QuestionStarts learnQuestionStarts() {
+  QuestionStarts starts = {};
+  for (int q = 0; q < kQuestions; ++q) {
+    const char* prompt = ::kQuestions[q].prompt;
+    prompt += strspn(prompt, " ");
+    strncpy(starts.text[q], prompt, kLongestStart);
+  }
+  return starts;
+}
+
+const QuestionStarts kQuestionStarts = learnQuestionStarts();
 
 // A stream that keeps only an FNV-1a hash of what is written to it, and
 // counts how often each question was asked.
@@ -108,12 +126,12 @@ void countQuestions(Sink* sink, const char* buf, size_t size) {
     memcpy(window + sink->tailSize, buf, take);
     size_t length = sink->tailSize + take;
     for (int q = 0; q < kQuestions; ++q) {
-      size_t needle = strlen(kQuestionStarts[q]);
+      size_t needle = strlen(kQuestionStarts.text[q]);
       // Only starts that end in the new bytes count, so none twice.
       for (const char* at = window; at + needle <= window + length; ++at) {
         at = static_cast<const char*>(
             memmem(at, static_cast<size_t>(window + length - at),
-                   kQuestionStarts[q], needle));
+                   kQuestionStarts.text[q], needle));
         if (at == nullptr)
           break;
         if (at + needle > window + sink->tailSize)
@@ -219,23 +237,28 @@ void checkWord(const char* word, const char* end, const char* text,
 }
 
 // The fixed parts of a key-grab line, taken from the tool's own format:
-// what stands before the key, between the key and the modifier, between
-// the modifier and the action, and after the action (newline included).
+// what stands before the first word, between each word and the next, and
+// after the last (newline included).
+constexpr int kParts = kFields + 1;
+
 struct LineParts {
   char text[kKeygrabLineSize];
-  const char* part[4];
-  size_t length[4];
+  const char* part[kParts];
+  size_t length[kParts];
 };
 
 LineParts gParts;
 
 bool learnLineParts() {
-  // Bytes that no recorded word can hold mark where the words go.
-  const Answers marks = {{"\x01", "\x02", "\x03"}};
+  // Bytes that no recorded word can hold mark where the words go: the
+  // control bytes 1, 2, 3... in the order of the line's words.
+  Answers marks = {};
+  for (int i = 0; i < kFields; ++i)
+    marks.word[i][0] = static_cast<char>(i + 1);
   formatKeygrabLine(gParts.text, marks);
   const char* at = gParts.text;
-  for (int i = 0; i < 4; ++i) {
-    const char* end = i < 3 ? strchr(at, i + 1) : at + strlen(at);
+  for (int i = 0; i < kParts; ++i) {
+    const char* end = i < kFields ? strchr(at, i + 1) : at + strlen(at);
     if (end == nullptr)
       fail("cannot learn the line format");
     gParts.part[i] = at;
@@ -245,8 +268,8 @@ bool learnLineParts() {
   return true;
 }
 
-// Checks one line, newline included: the fixed parts with three words
-// between them. Words hold no white space, so the first occurrence of
+// Checks one line, newline included: the fixed parts with a word between
+// each two. Words hold no white space, so the first occurrence of
 // each fixed part after a word is the one that ends it.
 void checkLine(const char* line, const char* end, const char* text,
                size_t size) {
@@ -254,16 +277,16 @@ void checkLine(const char* line, const char* end, const char* text,
       memcmp(line, gParts.part[0], gParts.length[0]) != 0)
     fail("not a key-grab line");
   const char* word = line + gParts.length[0];
-  for (int i = 1; i < 4; ++i) {
+  for (int i = 1; i < kParts; ++i) {
     const char* wordEnd;
-    if (i < 3) {
+    if (i < kFields) {
       wordEnd =
           static_cast<const char*>(memmem(word, static_cast<size_t>(end - word),
                                           gParts.part[i], gParts.length[i]));
     } else {
-      wordEnd = end - gParts.length[3];
+      wordEnd = end - gParts.length[kFields];
       if (wordEnd < word ||
-          memcmp(wordEnd, gParts.part[3], gParts.length[3]) != 0)
+          memcmp(wordEnd, gParts.part[kFields], gParts.length[kFields]) != 0)
         wordEnd = nullptr;
     }
     if (wordEnd == nullptr)

@@ -1,10 +1,12 @@
 #include "dialogue.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "answer.h"
 #include "dialogue_text.h"
 #include "exit_status.h"
 #include "input.h"
@@ -103,43 +105,107 @@ void warnIfUnwritable(FILE* err, const char* path) {
     reportUnwritable(err, path, reason);
 }
 
-// Whether input is already waiting after the last entry the table takes:
-// anything but white space and one word that asks to quit. Reads only
-// what is there without waiting, and no more than |kLookAhead| bytes: a
-// writer that never stops sending white space gets the report too.
-bool inputLeftOver(Input* in) {
+// What was given beyond the full table, as far as it was looked at.
+struct Surplus {
+  int words;      // words begun
+  bool inWord;    // the last byte looked at was in a word
+  bool quitting;  // the first word asks to quit
+  bool input;     // more than white space and one word that asks to quit
+  bool ended;     // the terminal's end of input came
+};
+
+// Looks at what is waiting now, without waiting, and no more than
+// |kLookAhead| bytes at a time: a writer that never stops sending white
+// space gets the report too, and cannot keep the look going. Returns
+// whether anything came.
+bool lookAtWaiting(Input* in, const TypedAhead& typed, Surplus* surplus) {
   constexpr long kLookAhead = 1L << 16;
-  bool inWord = false;
-  bool quitting = false;
-  int words = 0;
-  long looked = 0;
-  for (int ch = waitingByte(in); ch != kInputEnd; ch = waitingByte(in)) {
-    if (++looked > kLookAhead)
+  for (long looked = 0; looked < kLookAhead; ++looked) {
+    int ch = waitingByte(in);
+    if (ch == kInputEnd)
+      return looked > 0;
+    if (isEndOfInput(typed, ch)) {
+      surplus->ended = true;
       return true;
+    }
     if (isWordSpace(ch)) {
-      inWord = false;
+      surplus->inWord = false;
       continue;
     }
-    if (!inWord) {
-      inWord = true;
-      ++words;
-      quitting = words == 1 && isQuitRequest(ch);
+    if (!surplus->inWord) {
+      surplus->inWord = true;
+      ++surplus->words;
+      surplus->quitting = surplus->words == 1 && isQuitRequest(ch);
     }
-    if (!quitting)
-      return true;
+    if (!surplus->quitting)
+      surplus->input = true;
   }
-  return false;
+  surplus->input = true;
+  return true;
 }
 
-// Whether answers beyond the full table were given. At a terminal
+// How long a terminal must stay quiet before a paste that came after the
+// full table counts as over, and the most that is waited for that: a
+// paste of 64 KiB arrives in about 35 ms with gaps of a few ms, and a
+// stream that never stops must not keep the run.
+constexpr int kQuietMilliseconds = 100;
+constexpr long kQuietBoundMilliseconds = 1000;
+
+long nowMilliseconds() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
+}
+
+// The looks at what was given beyond the full table, which the write of
+// the file makes while it holds signals: one before the file is opened,
+// and one as the signals are given back, so that a signal that ends the
+// run meanwhile acts only once what was typed meanwhile is thrown away.
+struct LeftOver {
+  Input* in;
+  bool seen;   // answers beyond the table were given
+  bool ended;  // the terminal's end of input came: nothing after counts
+  long bound;  // when a paste still arriving is no longer waited for
+};
+
+// Looks at what was given beyond the full table. At a terminal of ours
 // whatever it holds, a line still being typed included, is looked at and
-// then thrown away, or the shell would run it as commands.
-bool throwAwayLeftOver(Input* in) {
+// then thrown away, or the shell would run it as commands; once anything
+// came, a paste may still be arriving, and it is read on until the
+// terminal stays quiet a while, until |left->bound| (on the monotonic
+// clock, in ms; set the first time, for all the looks of a run). Its end
+// of input (Ctrl-D) is the end: what follows, read or not, is thrown
+// away and not told.
+void throwAwayLeftOver(LeftOver* left) {
   TypedAhead typed;
-  openTypedAhead(in->fd, &typed);
-  bool leftOver = inputLeftOver(in);
+  openTypedAhead(left->in, &typed);
+  Surplus surplus = {};
+  bool came = !left->ended && lookAtWaiting(left->in, typed, &surplus);
+  if (came && left->bound == 0)
+    left->bound = nowMilliseconds() + kQuietBoundMilliseconds;
+  while (came && !surplus.ended) {
+    long wait = left->bound - nowMilliseconds();
+    if (wait <= 0)
+      break;
+    switch (quietFor(typed, wait < kQuietMilliseconds ? static_cast<int>(wait)
+                                                      : kQuietMilliseconds)) {
+      case Answer::kNo:
+        // More came; a terminal that says so but gives nothing is let be.
+        came = lookAtWaiting(left->in, typed, &surplus);
+        break;
+      case Answer::kYes:
+      case Answer::kCantTell:
+        came = false;
+        break;
+    }
+  }
   closeTypedAhead(&typed);
-  return leftOver;
+  left->seen = left->seen || surplus.input;
+  left->ended = left->ended || surplus.ended;
+}
+
+void lookAtLeftOver(void* context) {
+  throwAwayLeftOver(static_cast<LeftOver*>(context));
 }
 
 // Shows that the file is open, before a byte of it changes: the words
@@ -156,13 +222,14 @@ bool showOpened(const void* context) {
 }
 
 // Writes the recorded lines to the file at |path|.
+// |held| says what is done under the write's hold of signals.
 int writeKeygrabs(const char (*lines)[kKeygrabLineSize], int count,
-                  const Streams& io, const char* path) {
+                  const Streams& io, const char* path, const WhileHeld& held) {
   RcText text;
   renderKeygrabs(lines, count, &text);
   const Opened opened = {io.out, path};
   return writeRcfile(path, text.bytes, text.size,
-                     {showOpened, &opened, fileno(io.out)}, io.err);
+                     {showOpened, &opened, fileno(io.out)}, io.err, held);
 }
 
 // Says so when the end of input cut the last round short, after the
@@ -218,14 +285,22 @@ int runKeygrabDialogue(Input* in, FILE* out, FILE* err, const char* path) {
     reportLostOutput(err, errno);
     return kResultFailed;
   }
-  // What was given beyond the full table is thrown away before the file
-  // is written, so that a signal that ends the run meanwhile cannot leave
-  // it to the shell, and again after, for what came meanwhile; the user
-  // hears of it once the outcome is told.
+  // What was given beyond the full table is thrown away under the hold
+  // of signals that the write of the file takes: before the file is
+  // opened, so that a signal that ends the run cannot leave it to the
+  // shell, and again as the signals are given back, for what came
+  // meanwhile, so that a signal acts only after it. And once more after,
+  // for what came while a FIFO or device was written with signals acting
+  // as usual. The user hears of it once the outcome is told.
   bool full = keygrabCount == kMaxKeygrabs;
-  bool leftOver = full && throwAwayLeftOver(in);
-  int result = writeKeygrabs(keygrabLines, keygrabCount, io, path);
-  leftOver = (full && throwAwayLeftOver(in)) || leftOver;
+  LeftOver left = {in, false, false, 0};
+  WhileHeld held = {};
+  if (full)
+    held = {lookAtLeftOver, lookAtLeftOver, &left};
+  int result = writeKeygrabs(keygrabLines, keygrabCount, io, path, held);
+  if (full)
+    lookAtLeftOver(&left);
+  bool leftOver = left.seen;
   if (leftOver)
     reportLeftUnread(err, kMaxKeygrabs);
   tellCutEntry(err, cut);

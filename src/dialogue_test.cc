@@ -1,10 +1,14 @@
 #include "dialogue.h"
 
+#include <array>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dialogue_text.h"
 #include "exit_status.h"
 #include "fault_stream.h"
 #include "keygrab_line.h"
@@ -26,23 +30,113 @@ bool endsWith(const std::string& text, const std::string& end) {
          text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string line(const std::string& key, const std::string& modifier,
-                 const std::string& action) {
-  return "KeyToGrab(" + key + "), WithModifier(" + modifier + "), WithAction(" +
-         action + ")\n";
+// A question of a round as the tests' table, tests/questions.txt, lists
+// it: the part of the line that its answer fills, and the usual answer.
+struct Asked {
+  std::string part;
+  std::string usual;
+};
+
+std::vector<Asked> readQuestions() {
+  std::vector<Asked> table;
+  std::ifstream file(ZORVES_QUESTIONS);
+  for (std::string row; std::getline(file, row);) {
+    if (row.empty() || row[0] == '#')
+      continue;
+    std::istringstream words(row);
+    Asked asked;
+    words >> asked.part >> asked.usual;
+    table.push_back(asked);
+  }
+  return table;
+}
+
+const std::vector<Asked>& questions() {
+  static const std::vector<Asked> table = readQuestions();
+  return table;
+}
+
+// The answer to question |i| among |words|, or its usual one after them.
+std::string answer(const std::vector<std::string>& words, size_t i) {
+  return i < words.size() ? words[i] : questions()[i].usual;
+}
+
+// One round's answers on one line: |words| for the first questions, the
+// usual answer for each after them.
+std::string entry(const std::vector<std::string>& words = {}) {
+  std::string text;
+  for (size_t i = 0; i < questions().size(); ++i) {
+    if (i > 0)
+      text += ' ';
+    text += answer(words, i);
+  }
+  return text;
+}
+
+// The usual entry, with |refused[i]| given before the answer to question
+// i where it is not empty: a word that the prompt refuses, and asks again.
+std::string entryAfter(const std::vector<std::string>& refused) {
+  std::string text;
+  for (size_t i = 0; i < questions().size(); ++i) {
+    if (i > 0)
+      text += ' ';
+    if (i < refused.size() && !refused[i].empty()) {
+      text += refused[i];
+      text += ' ';
+    }
+    text += questions()[i].usual;
+  }
+  return text;
+}
+
+// The key-grab line that entry(words) makes.
+std::string line(const std::vector<std::string>& words = {}) {
+  std::string text;
+  for (size_t i = 0; i < questions().size(); ++i) {
+    if (i > 0)
+      text += ", ";
+    text += questions()[i].part;
+    text += '(';
+    text += answer(words, i);
+    text += ')';
+  }
+  return text + "\n";
+}
+
+TEST(Dialogue, TheTestsTableHasEveryQuestion) {
+  ASSERT_EQ(questions().size(), static_cast<size_t>(kFields))
+      << "tests/questions.txt lists another number of questions";
 }
 
 const char kQuit[] = "Okay, thanks for playing. g'bye.\n";
-const char kKeyEnd[] = "or 'Q' to quit.  : ";
-const char kModifierEnd[] = "etc.).   : ";
-const char kActionEnd[] = "VerticalDecrement)           : ";
 
-// How often each prompt was written.
+// Question |i|'s prompt.
+std::string prompt(int i) {
+  return kQuestions[i].prompt;
+}
+
+const std::string kLastPrompt = prompt(kFields - 1);
+
+// How often each prompt was written: every prompt once for each of
+// |rounds| whole rounds; then the first |then| questions of a round that
+// did not end; and question i |again[i]| times more, for the words that
+// it refused.
 struct Prompts {
-  int key = 0;
-  int modifier = 0;
-  int action = 0;
+  int rounds = 0;
+  int then = 0;
+  std::array<int, kFields> again = {};
+
+  int of(int i) const {
+    return rounds + (i < then ? 1 : 0) + again[i];
+  }
 };
+
+// The same word refused once at every prompt.
+std::array<int, kFields> onceEach() {
+  std::array<int, kFields> again;
+  again.fill(1);
+  return again;
+}
 
 // One dialogue driven in-process, and all that it should leave behind.
 struct Case {
@@ -60,192 +154,202 @@ std::vector<Case> dialogueCases() {
   const std::string quit = kQuit;
   const std::string w80(kAnswerSize, 'w');
   const std::string w79(kAnswerSize - 1, 'w');
-  const std::string up = line("Up", "Control", "NextWorkspace");
+  const std::string up = line();
+  std::string oneALine;
+  std::string megabytes;
+  std::vector<std::string> longest;
+  for (size_t i = 0; i < questions().size(); ++i) {
+    oneALine += questions()[i].usual + "\n";
+    megabytes += std::string(1 << 20, 'k') + " " + questions()[i].usual + " ";
+    longest.push_back(w79);
+  }
   std::string twentyIn;
   std::string twenty;
   for (int i = 1; i <= 20; ++i) {
     std::string key = "F";
     key += std::to_string(i);  // "F" + ... trips a false -Wrestrict in g++ 12
-    twentyIn += key + " Mod4 Close\n";
-    twenty += line(key, "Mod4", "Close");
+    twentyIn += entry({key, "Mod4", "Close"}) + "\n";
+    twenty += line({key, "Mod4", "Close"});
   }
   return {
       {.name = "quit at once",
        .input = "q\n",
        .result = kResultNothing,
-       .prompts = {.key = 1},
-       .outEnd = kKeyEnd + quit},
+       .prompts = {.then = 1},
+       .outEnd = prompt(0) + quit},
       {.name = "any word starting with Q quits",
        .input = "Quote\n",
        .result = kResultNothing,
-       .prompts = {.key = 1},
-       .outEnd = kKeyEnd + quit},
+       .prompts = {.then = 1},
+       .outEnd = prompt(0) + quit},
       {.name = "one entry",
-       .input = "Up\nControl\nNextWorkspace\nq\n",
+       .input = oneALine + "q\n",
        .result = kResultWritten,
        .file = up,
-       .prompts = {.key = 2, .modifier = 1, .action = 1},
-       .outEnd = kKeyEnd + quit + ok},
-      {.name = "three words on one line",
-       .input = "Up Control NextWorkspace q",
+       .prompts = {.rounds = 1, .then = 1},
+       .outEnd = prompt(0) + quit + ok},
+      {.name = "an entry's words on one line",
+       .input = entry() + " q",
        .result = kResultWritten,
        .file = up,
-       .prompts = {.key = 2, .modifier = 1, .action = 1},
+       .prompts = {.rounds = 1, .then = 1},
        .outEnd = quit + ok},
       {.name = "q is a word like any other after the key",
-       .input = "Up q quit\nq\n",
+       .input = entry({"Up", "q", "quit"}) + "\nq\n",
        .result = kResultWritten,
-       .file = line("Up", "q", "quit"),
-       .prompts = {.key = 2, .modifier = 1, .action = 1},
+       .file = line({"Up", "q", "quit"}),
+       .prompts = {.rounds = 1, .then = 1},
        .outEnd = quit + ok},
       {.name = "words go in verbatim",
-       .input = "100% %%s %n%s%d\n\xc3\xa9 Mod1 Frobnicate\naq \\ )(\nq\n",
+       .input = entry({"100%", "%%s", "%n%s%d"}) + "\n" +
+                entry({"\xc3\xa9", "Mod1", "Frobnicate"}) + "\n" +
+                entry({"aq", "\\", ")("}) + "\nq\n",
        .result = kResultWritten,
-       .file = line("100%", "%%s", "%n%s%d") +
-               line("\xc3\xa9", "Mod1", "Frobnicate") + line("aq", "\\", ")("),
-       .prompts = {.key = 4, .modifier = 3, .action = 3},
+       .file = line({"100%", "%%s", "%n%s%d"}) +
+               line({"\xc3\xa9", "Mod1", "Frobnicate"}) +
+               line({"aq", "\\", ")("}),
+       .prompts = {.rounds = 3, .then = 1},
        .outEnd = quit + ok},
       {.name = "end of input at the first prompt",
        .input = "",
        .result = kResultNothing,
-       .prompts = {.key = 1},
-       .outEnd = kKeyEnd + ("\n" + quit)},
+       .prompts = {.then = 1},
+       .outEnd = prompt(0) + ("\n" + quit)},
       {.name = "blank lines then end of input",
        .input = "\n\n \t\n",
        .result = kResultNothing,
-       .prompts = {.key = 1},
-       .outEnd = kKeyEnd + ("\n" + quit)},
+       .prompts = {.then = 1},
+       .outEnd = prompt(0) + ("\n" + quit)},
       {.name = "end of input at the modifier prompt",
        .input = "Up",
        .result = kResultNothing,
-       .prompts = {.key = 1, .modifier = 1},
+       .prompts = {.then = 2},
        .complaints = 1,  // the cut entry was left out
-       .outEnd = kModifierEnd + ("\n" + quit)},
+       .outEnd = prompt(1) + ("\n" + quit)},
       {.name = "end of input keeps the entries before it",
-       .input = "Up Control NextWorkspace\nDown Mod1\n",
+       .input = entry() + "\nDown Mod1\n",
        .result = kResultWritten,
        .file = up,
-       .prompts = {.key = 2, .modifier = 2, .action = 2},
+       .prompts = {.rounds = 1, .then = 3},
        .complaints = 1,  // the cut entry was left out
-       .outEnd = kActionEnd + ("\n" + quit) + ok},
+       .outEnd = prompt(2) + ("\n" + quit) + ok},
       {.name = "too long at the key prompt",
-       .input = w80 + "\nUp Control NextWorkspace q",
+       .input = w80 + "\n" + entry() + " q",
        .result = kResultWritten,
        .file = up,
-       .prompts = {.key = 3, .modifier = 1, .action = 1},
+       .prompts = {.rounds = 1, .then = 1, .again = {1}},
        .complaints = 1,
        .outEnd = quit + ok},
       {.name = "too long at the modifier prompt",
-       .input = "Up " + w80 + " Control NextWorkspace q",
+       .input = entryAfter({"", w80}) + " q",
        .result = kResultWritten,
        .file = up,
-       .prompts = {.key = 2, .modifier = 2, .action = 1},
+       .prompts = {.rounds = 1, .then = 1, .again = {0, 1}},
        .complaints = 1,
        .outEnd = quit + ok},
       {.name = "too long at the action prompt",
-       .input = "Up Control " + w80 + " NextWorkspace q",
+       .input = entryAfter({"", "", w80}) + " q",
        .result = kResultWritten,
        .file = up,
-       .prompts = {.key = 2, .modifier = 1, .action = 2},
+       .prompts = {.rounds = 1, .then = 1, .again = {0, 0, 1}},
        .complaints = 1,
        .outEnd = quit + ok},
       {.name = "a megabyte at every prompt",
-       .input = std::string(1 << 20, 'k') + " Up " + std::string(1 << 20, 'm') +
-                " Control " + std::string(1 << 20, 'a') + " NextWorkspace q",
+       .input = megabytes + "q",
        .result = kResultWritten,
        .file = up,
-       .prompts = {.key = 3, .modifier = 2, .action = 2},
-       .complaints = 3,
+       .prompts = {.rounds = 1, .then = 1, .again = onceEach()},
+       .complaints = kFields,
        .outEnd = quit + ok},
       {.name = "the longest answers fit",
-       .input = w79 + " " + w79 + " " + w79 + " q",
+       .input = entry(longest) + " q",
        .result = kResultWritten,
-       .file = line(w79, w79, w79),
-       .prompts = {.key = 2, .modifier = 1, .action = 1},
+       .file = line(longest),
+       .prompts = {.rounds = 1, .then = 1},
        .outEnd = quit + ok},
       {.name = "a long word starting with q still quits",
        .input = "q" + w80 + w80,
        .result = kResultNothing,
-       .prompts = {.key = 1},
-       .outEnd = kKeyEnd + quit},
+       .prompts = {.then = 1},
+       .outEnd = prompt(0) + quit},
       // Only the key prompt takes a q word as a quit: elsewhere it is a
       // word like any other, refused for what is wrong with it.
       {.name = "too long and starting with q at the modifier prompt",
-       .input = "Up q" + w80 + " Control NextWorkspace q",
+       .input = entryAfter({"", "q" + w80}) + " q",
        .result = kResultWritten,
        .file = up,
-       .prompts = {.key = 2, .modifier = 2, .action = 1},
+       .prompts = {.rounds = 1, .then = 1, .again = {0, 1}},
        .complaints = 1,
        .outEnd = quit + ok},
       {.name = "a control byte after a Q at the action prompt",
-       .input = "Up Control Q\x1b[A NextWorkspace q",
+       .input = entryAfter({"", "", "Q\x1b[A"}) + " q",
        .result = kResultWritten,
        .file = up,
-       .prompts = {.key = 2, .modifier = 1, .action = 2},
+       .prompts = {.rounds = 1, .then = 1, .again = {0, 0, 1}},
        .complaints = 1,
        .outEnd = quit + ok},
       {.name = "a NUL byte after a q at the modifier prompt",
-       .input = std::string("Up q\0 Control NextWorkspace q", 29),
+       .input = entryAfter({"", std::string("q\0", 2)}) + " q",
        .result = kResultWritten,
        .file = up,
-       .prompts = {.key = 2, .modifier = 2, .action = 1},
+       .prompts = {.rounds = 1, .then = 1, .again = {0, 1}},
        .complaints = 1,
        .outEnd = quit + ok},
       {.name = "control bytes are refused",
-       .input = "\x1b[A Up \x1b[B\x7f Control NextWorkspace q",
+       .input = entryAfter({"\x1b[A", "\x1b[B\x7f"}) + " q",
        .result = kResultWritten,
        .file = up,
-       .prompts = {.key = 3, .modifier = 2, .action = 1},
+       .prompts = {.rounds = 1, .then = 1, .again = {1, 1}},
        .complaints = 2,
        .outEnd = quit + ok},
       {.name = "a NUL byte is never cut into the file",
-       .input = std::string("Up Con\0trol Control NextWorkspace q", 35),
+       .input = entryAfter({"", std::string("Con\0trol", 8)}) + " q",
        .result = kResultWritten,
        .file = up,
-       .prompts = {.key = 2, .modifier = 2, .action = 1},
+       .prompts = {.rounds = 1, .then = 1, .again = {0, 1}},
        .complaints = 1,
        .outEnd = quit + ok},
       {.name = "twenty entries end the dialogue at once",
-       .input = twentyIn + "F21 Mod4 Close\n",
+       .input = twentyIn + entry({"F21", "Mod4", "Close"}) + "\n",
        .result = kResultWritten,
        .file = twenty,
-       .prompts = {.key = 20, .modifier = 20, .action = 20},
+       .prompts = {.rounds = 20},
        .complaints = 1,  // the 21st was given, and left unread
-       .outEnd = kActionEnd + ok},
+       .outEnd = kLastPrompt + ok},
       {.name = "twenty entries and nothing more",
        .input = twentyIn,
        .result = kResultWritten,
        .file = twenty,
-       .prompts = {.key = 20, .modifier = 20, .action = 20},
-       .outEnd = kActionEnd + ok},
+       .prompts = {.rounds = 20},
+       .outEnd = kLastPrompt + ok},
       {.name = "twenty entries and a quit that is not needed",
        .input = twentyIn + "  quit \n\n",
        .result = kResultWritten,
        .file = twenty,
-       .prompts = {.key = 20, .modifier = 20, .action = 20},
-       .outEnd = kActionEnd + ok},
+       .prompts = {.rounds = 20},
+       .outEnd = kLastPrompt + ok},
       {.name = "twenty entries, a quit and more",
        .input = twentyIn + "q F21\n",
        .result = kResultWritten,
        .file = twenty,
-       .prompts = {.key = 20, .modifier = 20, .action = 20},
+       .prompts = {.rounds = 20},
        .complaints = 1,
-       .outEnd = kActionEnd + ok},
+       .outEnd = kLastPrompt + ok},
       // Only one quit is not needed; a second is a word more.
       {.name = "twenty entries and two quits on a line",
        .input = twentyIn + "q quit\n",
        .result = kResultWritten,
        .file = twenty,
-       .prompts = {.key = 20, .modifier = 20, .action = 20},
+       .prompts = {.rounds = 20},
        .complaints = 1,
-       .outEnd = kActionEnd + ok},
+       .outEnd = kLastPrompt + ok},
       {.name = "twenty entries and a quit on each of two lines",
        .input = twentyIn + "Q\nq\n",
        .result = kResultWritten,
        .file = twenty,
-       .prompts = {.key = 20, .modifier = 20, .action = 20},
+       .prompts = {.rounds = 20},
        .complaints = 1,
-       .outEnd = kActionEnd + ok},
+       .outEnd = kLastPrompt + ok},
   };
 }
 
@@ -268,9 +372,8 @@ TEST(Dialogue, Cases) {
       EXPECT_EQ(contents, c.file);
     }
 
-    EXPECT_EQ(count(outText, "Enter Key to Grab"), c.prompts.key);
-    EXPECT_EQ(count(outText, "Enter Modifier name"), c.prompts.modifier);
-    EXPECT_EQ(count(outText, "Enter action to perform"), c.prompts.action);
+    for (int i = 0; i < kFields; ++i)
+      EXPECT_EQ(count(outText, prompt(i)), c.prompts.of(i)) << prompt(i);
     std::string outEnd = c.outEnd;
     if (size_t at = outEnd.find('@'); at != std::string::npos)
       outEnd.replace(at, 1, path);
@@ -288,8 +391,10 @@ TEST(Dialogue, Cases) {
 // action, is left out, and the user is told so after the outcome; an end
 // of input at the key prompt cuts nothing.
 TEST(Dialogue, AnEntryCutByTheEndOfInputIsToldOf) {
-  const std::string cutOut =
-      "zorves: your last entry had no action, so I left it out.\n";
+  // The message names what the last question asks for.
+  const std::string cutOut = std::string("zorves: your last entry had no ") +
+                             kQuestions[kFields - 1].name +
+                             ", so I left it out.\n";
   const std::string quit = kQuit;
   const std::string ok = "opened file ->@<- for writing successfully.\n";
   struct Case {
@@ -302,10 +407,8 @@ TEST(Dialogue, AnEntryCutByTheEndOfInputIsToldOf) {
       {"a key and a modifier", "Up Control\n", kResultNothing, quit + cutOut},
       {"a refused action, then the end", "Up Control \x1b", kResultNothing,
        quit + cutOut},
-      {"after an entry", "Up Control NextWorkspace Down", kResultWritten,
-       quit + ok + cutOut},
-      {"at the key prompt", "Up Control NextWorkspace\n", kResultWritten,
-       quit + ok},
+      {"after an entry", entry() + " Down", kResultWritten, quit + ok + cutOut},
+      {"at the key prompt", entry() + "\n", kResultWritten, quit + ok},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,7 +427,8 @@ TEST(Dialogue, AnEntryCutByTheEndOfInputIsToldOf) {
 }
 
 TEST(Dialogue, AFailedReadRecordsNothing) {
-  const std::string input = "Up Control NextWorkspace\nDown Mod1 Prev q\n";
+  const std::string input =
+      entry() + "\n" + entry({"Down", "Mod1", "Prev"}) + " q\n";
   const std::string failed =
       "zorves: I couldn't read your answer (Input/output error); I wrote "
       "nothing, sorry.\n";
@@ -336,7 +440,8 @@ TEST(Dialogue, AFailedReadRecordsNothing) {
     std::string err;
   } const cases[] = {
       {"at the first prompt", 0, 4096, kResultFailed, failed},
-      {"with an entry recorded, inside a word", 38, 4, kResultFailed, failed},
+      {"with an entry recorded, inside a word", input.find("Prev") + 3, 4,
+       kResultFailed, failed},
       {"right after the last action", input.size() - 3, 4096, kResultFailed,
        failed},
       {"after the quit: never read", input.size(), 4096, kResultWritten, ""},
@@ -365,8 +470,7 @@ TEST(Dialogue, AFailedReadRecordsNothing) {
       // The open prompt's line is ended; nothing else follows it.
       EXPECT_TRUE(endsWith(outText, ": \n")) << outText;
     } else {
-      EXPECT_EQ(contents, line("Up", "Control", "NextWorkspace") +
-                              line("Down", "Mod1", "Prev"));
+      EXPECT_EQ(contents, line() + line({"Down", "Mod1", "Prev"}));
     }
   }
 }
@@ -381,10 +485,9 @@ TEST(Dialogue, OutputThatCannotBeShownOrIsTheFileEndsIt) {
     bool outIsFile;  // standard output goes to the rc file, else /dev/full
     std::string err;
   } const cases[] = {
-      {"a full device, entries pending", "Up Control NextWorkspace q", false,
-       lost},
+      {"a full device, entries pending", entry() + " q", false, lost},
       {"a full device, nothing recorded", "q", false, lost},
-      {"the rc file itself", "Up Control NextWorkspace q", true,
+      {"the rc file itself", entry() + " q", true,
        "zorves: my standard output goes to @, the very file I write; send it "
        "elsewhere.\n"},
   };

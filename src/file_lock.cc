@@ -1,12 +1,18 @@
 #include "file_lock.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
+#include "deadline.h"
 #include "held_signals.h"
 #include "interrupted.h"
 
@@ -58,31 +64,131 @@ Answer stillNames(const char* path, const InPlaceFile& file) {
   return same ? Answer::kYes : Answer::kNo;
 }
 
+namespace {
+
+// A process of the tool's own that waits for the lock in a blocking
+// flock, which nothing can poll: it shares the open file, so that the
+// lock it takes is this run's. It says so through a pipe, which the run
+// sleeps on together with the signals that end it.
+struct LockHelper {
+  pid_t pid;
+  int answer;  // the pipe's end to read; -1 when there is no helper
+};
+
+[[noreturn]] void waitForLockThenSay(int fd, int say, pid_t parent) {
+  // Nothing of it outlives the run, even one that is killed.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+    _exit(1);
+  const SignalMask all = ~SignalMask{0};
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all, nullptr, sizeof all);
+  int reason = 0;
+  if (retryInterrupted([&] { return flock(fd, LOCK_EX); }) != 0)
+    reason = errno;
+  ssize_t told = write(say, &reason, sizeof reason);
+  _exit(told == sizeof reason ? 0 : 1);
+}
+
+LockHelper startHelper(int fd) {
+  LockHelper helper = {-1, -1};
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0)
+    return helper;
+  pid_t parent = getpid();
+  helper.pid = fork();
+  if (helper.pid == 0) {
+    close(ends[0]);
+    waitForLockThenSay(fd, ends[1], parent);
+  }
+  close(ends[1]);
+  if (helper.pid < 0)
+    close(ends[0]);
+  else
+    helper.answer = ends[0];
+  return helper;
+}
+
+// Ends the helper, whatever it is doing, and waits until it is gone.
+void stopHelper(LockHelper* helper) {
+  if (helper->answer < 0)
+    return;
+  // One that cannot be killed is not waited for: it still dies with the
+  // run (PR_SET_PDEATHSIG), and a wait for it could last for ever.
+  if (kill(helper->pid, SIGKILL) == 0)
+    retryInterrupted([&] { return waitpid(helper->pid, nullptr, 0); });
+  close(helper->answer);
+  helper->answer = -1;
+}
+
+// What the helper said: 0 for the lock taken, an errno for a failed
+// flock, or -1 when it ended without a word (it was killed).
+int helperAnswer(const LockHelper& helper) {
+  int reason = -1;
+  ssize_t got = retryInterrupted(
+      [&] { return read(helper.answer, &reason, sizeof reason); });
+  return got == sizeof reason ? reason : -1;
+}
+
+}  // namespace
+
 Lock lockFile(int fd, SignalMask before, LockWait wait) {
-  constexpr long kNanosecondsPerMillisecond = 1'000'000L;
-  constexpr long kMillisecondsPerSecond = 1000;
-  const struct timespec pause = {
-      wait.pauseMilliseconds / kMillisecondsPerSecond,
-      wait.pauseMilliseconds % kMillisecondsPerSecond *
-          kNanosecondsPerMillisecond};
-  for (int tries = 1;; ++tries) {
-    if (retryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0)
-      return Lock::kHeld;
-    if (errno != EWOULDBLOCK)
-      return Lock::kFailed;
+  // Where no helper can be had (no process or pipe left to this user),
+  // the lock is tried again this often instead.
+  constexpr long kTryEveryMilliseconds = 20;
+  Deadline deadline = deadlineAfter(wait.milliseconds);
+  LockHelper helper = {-1, -1};
+  bool helped = false;
+  Lock lock = Lock::kBusy;
+  for (;;) {
+    if (retryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
+      lock = Lock::kHeld;
+      break;
+    }
+    if (errno != EWOULDBLOCK) {
+      lock = Lock::kFailed;
+      break;
+    }
     // Ctrl-C while waiting ends the run at once, with nothing touched. A
     // look that fails is no signal: the wait is bounded all the same.
+    bool signalled = false;
     switch (endingSignalPending(before)) {
       case Answer::kYes:
-        return Lock::kSignalled;
+        signalled = true;
+        break;
       case Answer::kNo:
       case Answer::kCantTell:
         break;
     }
-    if (tries >= wait.tries())
-      return Lock::kBusy;
-    nanosleep(&pause, nullptr);
+    if (signalled) {
+      lock = Lock::kSignalled;
+      break;
+    }
+    long left = millisecondsLeft(deadline);
+    if (left == 0)
+      break;
+    if (!helped) {
+      helped = true;
+      helper = startHelper(fd);
+    }
+    if (helper.answer < 0) {
+      sleepUntil(-1, 0,
+                 left < kTryEveryMilliseconds ? left : kTryEveryMilliseconds,
+                 before);
+      continue;
+    }
+    if (sleepUntil(helper.answer, POLLIN, left, before) != Wake::kReady)
+      continue;
+    int reason = helperAnswer(helper);
+    stopHelper(&helper);
+    if (reason > 0) {
+      errno = reason;
+      lock = Lock::kFailed;
+      break;
+    }
+    // Taken (the try above finds it ours), or a helper that was killed:
+    // the rest of the wait goes on without one.
   }
+  stopHelper(&helper);
+  return lock;
 }
 
 Lock lockNamedFile(const char* path, InPlaceFile* file, SignalMask before,

@@ -11,20 +11,14 @@
 #include "answer.h"
 #include "open_in_place.h"
 
-// How long to wait for a lock that another program holds, in all, and
-// the pause between two tries; the number of tries follows from them.
+// How long to wait for a lock that another program holds, in all.
 struct LockWait {
   long milliseconds;
-  long pauseMilliseconds;
-
-  constexpr long tries() const {
-    return pauseMilliseconds > 0 ? milliseconds / pauseMilliseconds + 1 : 1;
-  }
 };
 
-// Five seconds, tried every 20 ms. Whoever holds the lock longer is not a
-// run of this tool, and the file is left to it.
-constexpr LockWait kLockWait = {5000, 20};
+// Five seconds. Whoever holds the lock longer is not a run of this tool,
+// and the file is left to it.
+constexpr LockWait kLockWait = {5000};
 
 enum class Lock {
   kHeld,        // the lock is ours until the descriptor is closed
@@ -39,7 +33,10 @@ enum class Lock {
 
 // Takes the exclusive lock of |fd|, waiting as |wait| says. A signal held
 // by the caller that would end the tool (held_signals.h, |before| being
-// the mask to give back) stops the wait at once.
+// the mask to give back) stops the wait at once. The wait sleeps: a
+// helper process waits in flock on the same open file, and the run
+// sleeps until it has the lock, such a signal comes, or time is up.
+// Nothing of the helper outlives the call.
 Lock lockFile(int fd, SignalMask before, LockWait wait = kLockWait);
 
 // Whether |path|, symbolic links followed as by the open, still names

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr LockWait kShortWait = {2, 1};
+constexpr LockWait kShortWait = {2};
 
 class FileLock : public ::testing::Test {
  protected:

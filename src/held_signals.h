@@ -36,6 +36,20 @@ void releaseSignals(SignalMask before);
 // say which signals wait, or what the action of a waiting one is.
 Answer endingSignalPending(SignalMask before);
 
+// The signals that would end the tool if one came now, as
+// endingSignalPending counts them.
+SignalMask endingSignals(SignalMask before);
+
+enum class Wake { kReady, kSignalled, kTimedOut };
+
+// Sleeps until |fd| has one of |events| (poll's), a signal is pending
+// that would end the tool (endingSignalPending, |before| being the mask
+// to give back), or |milliseconds| have passed (-1: no end). It wakes
+// for nothing else: the signals are watched through a descriptor, never
+// by looking again and again. A negative |fd| waits for a signal or the
+// end alone. A signal already pending is found at once.
+Wake sleepUntil(int fd, short events, long milliseconds, SignalMask before);
+
 // Waits, under held signals, until |fd| can take a short write (a line
 // or two) without waiting, or until a signal is pending that would end
 // the tool (endingSignalPending). A hold must not outlast a reader that

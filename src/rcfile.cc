@@ -19,16 +19,21 @@
 namespace {
 
 // The signals held while the file changes: |before| is the mask to give
-// back, |held| whether it still has to be.
+// back, |held| whether it still has to be, |caller| what the caller does
+// meanwhile.
 struct Hold {
   SignalMask before;
   bool held;
+  const WhileHeld* caller;
 };
 
-// Gives the signals back, once.
+// Gives the signals back, once, after what the caller does last.
 void release(Hold* hold) {
-  if (hold->held)
-    releaseSignals(hold->before);
+  if (!hold->held)
+    return;
+  if (hold->caller->last != nullptr)
+    hold->caller->last(hold->caller->context);
+  releaseSignals(hold->before);
   hold->held = false;
 }
 
@@ -159,8 +164,8 @@ Outcome syncName(const InPlaceFile& file, Outcome outcome) {
 }
 
 // What the file that this run made holds once takeAwayMade is done
-// with it.
-Left afterTakeAway(TakenAway taken) {
+// with it; |wrote| says whether this run had put bytes in it.
+Left afterTakeAway(TakenAway taken, bool wrote) {
   switch (taken) {
     case TakenAway::kRemoved:
     case TakenAway::kGone:
@@ -170,7 +175,8 @@ Left afterTakeAway(TakenAway taken) {
     case TakenAway::kEmptied:
       return Left::kLines;  // an empty file: no lines
     case TakenAway::kTheirs:
-      return Left::kTheirs;
+      // Another program's now, but maybe with some of this run's bytes.
+      return wrote ? Left::kDamaged : Left::kTheirs;
     case TakenAway::kCantTell:
       break;
   }
@@ -186,7 +192,7 @@ Outcome letGo(const InPlaceFile& file, Outcome outcome) {
   if (file.created && outcome.left == Left::kNew)
     outcome = syncName(file, outcome);
   if (file.own && outcome.left != Left::kNew) {
-    outcome.left = afterTakeAway(takeAwayMade(file));
+    outcome.left = afterTakeAway(takeAwayMade(file), file.left.size != 0);
     outcome.lines = 0;
   }
   // A close that a signal interrupted has closed all the same (Linux),
@@ -234,17 +240,19 @@ int rcfileWritableNow(const char* path) {
 }
 
 int writeRcfile(const char* path, const char* text, size_t size,
-                const OpenedNotice& opened, FILE* err) {
+                const OpenedNotice& opened, FILE* err, const WhileHeld& held) {
   const Text whole = {text, size, linesIn(text, size)};
   // From before the open until the file is closed and the outcome told,
   // every signal that can be held is: one that comes meanwhile takes
   // effect afterwards, with the file whole. Before the first old byte
   // changes, one that would end the tool ends the run with the old file.
-  Hold hold = {0, true};
+  Hold hold = {0, true, &held};
   if (!holdSignals(&hold.before)) {
     reportSignalsNotHeld(err, path, errno);
     return kResultFailed;
   }
+  if (held.first != nullptr)
+    held.first(held.context);
   Outcome outcome = writeHeld(path, whole, opened, &hold);
   // The outcome is told while the signals are still held, so that one
   // that came meanwhile cannot cut the message short. A run that stopped

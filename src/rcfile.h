@@ -23,12 +23,24 @@ struct OpenedNotice {
   int fd;
 };
 
+// What the caller does while writeRcfile holds signals: |first| once
+// they are held, before the file is opened; |last| just before they are
+// given back, which for a FIFO or a device is before it is written. A
+// signal that comes meanwhile takes effect only after |last|. Either may
+// be null.
+struct WhileHeld {
+  void (*first)(void* context);
+  void (*last)(void* context);
+  void* context;
+};
+
 // Replaces the file at |path| with the |size| bytes of |text|, whole
 // lines, writing in place. When it returns kResultWritten (exit_status.h)
 // the file that the path names holds the text, synced; when it returns
 // kResultFailed, the old file is as it was, unless the message on |err|
 // says what it holds instead.
 int writeRcfile(const char* path, const char* text, std::size_t size,
-                const OpenedNotice& opened, FILE* err);
+                const OpenedNotice& opened, FILE* err,
+                const WhileHeld& held = {});
 
 #endif  // ZORVES_RCFILE_H_

@@ -14,6 +14,14 @@
 # fits), standard error, the exit status and the bytes of ~/.zorvesrc.
 # The transcripts name the rcfile as @HOME@/.zorvesrc.
 #
+# The cases change with the tool: what a round asks comes from the table
+# of questions (questions.txt), through answers, keygrab_line and the
+# usual inputs and lines ($one_in and $up, $two_in and $two); sizes are
+# worked out from those lines; what a failed run left is told by the
+# file's bytes and the exit status (left_state, expect_told_left), and a
+# message's words are read in one place only (told, warned,
+# open_refused).
+#
 # A case that needs what this machine lacks (strace, python3, root for a
 # small file system) is skipped with status 77; with ZORVES_TEST_STRICT=1,
 # as CI sets it, a skip is a failure instead. Cases that mount (named
@@ -329,15 +337,26 @@ wait_stopped() {
 	wait_until "process $1 to stop" is_stopped "$1"
 }
 
-sleeps_between_tries() {
-	grep -q nanosleep "/proc/$1/wchan" 2>/dev/null
+# children PID: the pids of PID's children, on one line.
+children() {
+	cat "/proc/$1/task/$1/children" 2>/dev/null
+}
+
+# waits_for_lock PID: the tool sleeps in poll(2) while its helper process
+# waits in flock(2) for the lock.
+waits_for_lock() {
+	grep -q poll "/proc/$1/wchan" 2>/dev/null || return 1
+	for c in $(children "$1"); do
+		grep -q lock "/proc/$c/wchan" 2>/dev/null && return 0
+	done
+	return 1
 }
 
 # hold_in_lock_wait PID: waits until the tool has found the lock taken
-# and sleeps before its next try, and stops it there; kill -CONT lets it
-# go on. So the case acts while the tool waits, however long it takes.
+# and sleeps until it is free, and stops it there; kill -CONT lets it go
+# on. So the case acts while the tool waits, however long it takes.
 hold_in_lock_wait() {
-	wait_until "process $1 to wait for the lock" sleeps_between_tries "$1"
+	wait_until "process $1 to wait for the lock" waits_for_lock "$1"
 	kill -STOP "$1"
 	wait_stopped "$1"
 }
@@ -746,7 +765,7 @@ left_state() {
 # left, as another program may have it), or nothing.
 told() {
 	case $(cat "${1:-$tmp/err}") in
-	*"as it was, sorry." | *"Can't open menufile ("*) echo old ;;
+	*"as it was, sorry." | *"; I wrote nothing, sorry." | *"Can't open menufile ("*) echo old ;;
 	*"it may be damaged now, sorry.") echo more ;;
 	*"I wrote your entries, but I can't tell whether"*) echo new ;;
 	*"was replaced by another program while I wrote it"*) echo replaced ;;

@@ -19,6 +19,7 @@ cases="
 	stdout_reader_left
 	stdout_reader_leaves_meanwhile
 	stderr_closed
+	nonblocking_pipe_fills_up
 "
 
 # shellcheck source=cli_common.sh
@@ -274,6 +275,97 @@ case_stderr_closed() {
 	grep -q '^p*writev*(' "$tmp/trace" || fail "no write to the rc file traced"
 	! grep -q '^p*writev*[0-9]*([012],' "$tmp/trace" ||
 		fail "the rc file was written through a standard descriptor: $(cat "$tmp/trace")"
+}
+
+# nonblocking_run STREAM COMMAND...: runs COMMAND (the tool, or strace
+# running it) on $tmp/in with standard STREAM (out or err) a pipe of one
+# page, non-blocking as another program may leave it, whose reader takes
+# nothing until the pipe is full and the tool waits to write, or has
+# ended; then all of it, into $tmp/got. The other stream goes to
+# $tmp/other. $status is the command's.
+nonblocking_run() {
+	need_python
+	"$ZORVES_PYTHON" -c '
+import fcntl, os, subprocess, sys, waits
+stream, command = sys.argv[1], sys.argv[2:]
+r, w = os.pipe()
+fcntl.fcntl(r, 1031, 4096)  # F_SETPIPE_SZ: one page
+os.set_blocking(w, False)
+other = open(os.environ["OTHER"], "wb")
+out, err = (w, other) if stream == "out" else (other, w)
+tool = subprocess.Popen(command, stdin=open(os.environ["IN"], "rb"),
+                        stdout=out, stderr=err)
+os.close(w)
+def waits_to_write(pid):
+    for p in [pid] + open("/proc/%d/task/%d/children" % (pid, pid)).read().split():
+        if "pipe_write" in open("/proc/%s/wchan" % p).read():
+            return True
+    return False
+def waited_or_ended():
+    try:
+        return tool.poll() is not None or waits_to_write(tool.pid)
+    except OSError:
+        return False
+try:
+    waits.until("the tool to wait to write or end", waited_or_ended)
+    got = waits.read_to_end(r, "the tool'"'"'s output")
+    status = waits.ended(tool, "the tool")
+except waits.WaitFailed as e:
+    tool.kill()
+    sys.exit(str(e))
+open(os.environ["GOT"], "wb").write(got)
+sys.exit(128 - status if status < 0 else status)' "$@"
+	status=$?
+}
+
+case_nonblocking_pipe_fills_up() {
+	# Standard output or error is a non-blocking pipe (another program
+	# set it so) that fills up: the tool waits for room, as it waits for
+	# input, and every byte goes out as a plain run writes it. Where it
+	# cannot have a stream that waits (refused: its second open of the
+	# pipe fails), a write that meets the full pipe fails the run, and it
+	# says so: never the exit status of a run that said all.
+	# Twenty entries fill standard output; a hundred and fifty words
+	# with a control character, each refused, standard error.
+	for row in out: err:ctl out:refused; do
+		stream=${row%%:*}
+		how=${row#*:}
+		if [ "$how" = ctl ]; then
+			for _ in $(seq 1 150); do printf 'a\001b\n'; done >"$tmp/in"
+			printf 'q\n' >>"$tmp/in"
+		else
+			big_input
+		fi
+		rm -f "$rcfile"
+		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain_out" 2>"$tmp/plain_err"
+		plain=$?
+		[ "$(wc -c <"$tmp/plain_$stream")" -gt 4096 ] ||
+			fail "$row: a plain run's std$stream does not fill a page"
+		rm -f "$rcfile"
+		if [ "$how" = refused ]; then
+			need_strace
+			set -- strace -o "$tmp/trace" -P /proc/self/fd/1 -e inject=open,openat:error=EACCES
+		else
+			set --
+		fi
+		IN=$tmp/in OTHER=$tmp/other GOT=$tmp/got nonblocking_run "$stream" \
+			env ASAN_OPTIONS=detect_leaks=0 HOME="$home" "$@" "$bin"
+		if [ "$how" != refused ]; then
+			[ "$status" -eq "$plain" ] || fail "$row: status $status, a plain run's $plain"
+			cmp -s "$tmp/plain_$stream" "$tmp/got" ||
+				fail "$row: std$stream differs from a plain run's: $(cmp "$tmp/plain_$stream" "$tmp/got")"
+			continue
+		fi
+		grep -q 'INJECTED' "$tmp/trace" || fail "$row: the open was never refused"
+		expect_status 255
+		# (libc_text cannot give EAGAIN's text: a read that meets it waits.)
+		tail -n 1 "$tmp/other" | grep -qx "zorves: I couldn't write to my standard output (.*); I wrote nothing, sorry." ||
+			fail "$row: $(tail -n 2 "$tmp/other")"
+		# What went out is the start of the transcript, nothing more.
+		head -c "$(wc -c <"$tmp/got")" "$tmp/plain_out" | cmp -s - "$tmp/got" ||
+			fail "$row: what went out is not the start of the transcript"
+		expect_no_rcfile
+	done
 }
 
 cli_main "$cases" "$@"

@@ -37,7 +37,7 @@ calls_run() {
 pty_runs() {
 	need_python
 	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" "$ZORVES_PYTHON" -c '
-import fcntl, os, select, shutil, sys, termios
+import fcntl, os, select, shutil, sys, termios, time, waits
 rows, tmp, rcfile, binary = sys.argv[1:5]
 answers = open(tmp + "/in", "rb").read()
 for n, row in enumerate(open(rows).read().splitlines(), 1):
@@ -64,8 +64,8 @@ for n, row in enumerate(open(rows).read().splitlines(), 1):
     # so the end of the run is told by its status, not by the terminal.
     shown = b""
     status = None
-    # The bound of the suite: 2400 looks, 50 ms apart.
-    for _ in range(2400):
+    deadline = time.monotonic() + waits.BOUND
+    while True:
         ready = select.select([master], [], [], 0.05)[0]
         if ready:
             shown += os.read(master, 65536)
@@ -75,9 +75,9 @@ for n, row in enumerate(open(rows).read().splitlines(), 1):
         done, status = os.waitpid(pid, os.WNOHANG)
         if not done:
             status = None
-    else:
-        os.kill(pid, 9)
-        sys.exit("run %d: the tool never ended" % n)
+            if time.monotonic() >= deadline:
+                os.kill(pid, 9)
+                sys.exit("run %d: waited %d s for the tool to end" % (n, waits.BOUND))
     status = os.waitstatus_to_exitcode(status)
     settings = "same" if termios.tcgetattr(slave) == before else "changed"
     os.close(slave)

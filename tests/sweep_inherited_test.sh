@@ -220,7 +220,7 @@ pipe_run() {
 	p_how=$1
 	shift
 	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" "$ZORVES_PYTHON" -c '
-import fcntl, os, subprocess, sys, time
+import os, subprocess, sys, waits
 how, tmp = sys.argv[1], sys.argv[2]
 answers = open(tmp + "/in", "rb").read()
 r, w = os.pipe()
@@ -252,28 +252,31 @@ def state():
         except OSError:
             pass
     return "Z" if tool.poll() is not None else "R"
-# The bound of the suite: 2400 looks, 50 ms apart.
-for _ in range(2400):
+def settled():
     seen = state()
-    if seen in "SZ":
-        break
-    time.sleep(0.05)
+    return seen if seen in "SZ" else None
+try:
+    seen = waits.until("the tool to sleep or end", settled)
+except waits.WaitFailed as e:
+    tool.kill()
+    sys.exit(str(e))
 if seen == "S":
     open(tmp + "/waited", "w").close()
 if stream == "stdin":
     os.write(w, answers)
     os.close(w)
 else:
-    got = b""
     os.set_blocking(r, True)
-    while True:
-        chunk = os.read(r, 65536)
-        if not chunk:
-            break
-        got += chunk
-    got = got.lstrip(b"x")
+    try:
+        got = waits.read_to_end(r, "the tool'"'"'s output").lstrip(b"x")
+    except waits.WaitFailed as e:
+        tool.kill()
+        sys.exit(str(e))
     open(tmp + "/" + how.split("_")[0], "wb").write(got)
-status = tool.wait()
+try:
+    status = waits.ended(tool, "the tool")
+except waits.WaitFailed as e:
+    sys.exit(str(e))
 sys.exit(128 - status if status < 0 else status)' "$p_how" "$tmp" \
 		strace -o "$tmp/trace" "$@" "$bin"
 	status=$?

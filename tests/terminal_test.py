@@ -13,10 +13,12 @@ being typed included, and the terminal's settings stay as they were.
 
 import io
 import os
+import re
 import shutil
 import signal
 import sys
 import tempfile
+import termios
 
 import waits
 
@@ -267,13 +269,104 @@ def test_readme_shows_a_real_session(binary, home):
                              % lines[at:at + 2])
 
 
+def is_sleeping(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(") ", 1)[1][0] == "S"
+    except OSError:
+        return False
+
+
+def sleeps_in_poll(pid):
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            return is_sleeping(pid) and "poll" in f.read()
+    except OSError:
+        return False
+
+
+def wait_for(what, done):
+    """Polls until done() holds, within the suite's bound."""
+    waits.until(what, done)
+
+
+def read_text(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def one_round_then_quit(binary, home, strace_args):
+    env = {"HOME": home, "TERM": "dumb", "PATH": os.environ.get("PATH", "")}
+    child = pexpect.spawn("strace", strace_args + [binary], env=env,
+                          encoding="utf-8", timeout=waits.BOUND)
+    answer_a_round(child)
+    child.sendline("q")
+    child.expect_exact("q\r\n" + QUIT)
+    return child
+
+
+def test_paused_terminal_sleeps(binary, home):
+    """Output paused (as Ctrl-S does) just as the file is about to change:
+    the tool sleeps in one poll for room, signals held, until output goes
+    on again (Ctrl-Q); then it says all it had to and writes the file.
+    strace stops the tool on entry to the open of the file, which the
+    clean run's trace counts, for the pause to come at that moment."""
+    if shutil.which("strace") is None:
+        if os.environ.get("ZORVES_TEST_STRICT", "0") != "0":
+            raise AssertionError("strace is missing")
+        print("test_paused_terminal_sleeps: skipped: strace is missing")
+        return
+    rcfile = os.path.join(home, ".zorvesrc")
+    trace = os.path.join(home, "trace")
+    child = one_round_then_quit(binary, home,
+                                ["-o", trace, "-e", "trace=openat,open"])
+    expect_end(child, 0)
+    os.unlink(rcfile)
+    opens = [line for line in read_text(trace).splitlines()
+             if line.startswith(("openat(", "open("))]
+    at = next((i + 1 for i, line in enumerate(opens) if rcfile in line), None)
+    if at is None:
+        raise AssertionError("the clean run never opened %s" % rcfile)
+    os.unlink(trace)
+    child = one_round_then_quit(
+        binary, home, ["-o", trace, "-e", "inject=openat,open:signal=STOP:when=%d"
+                       % at])
+    wait_for("the tool to stop at the open",
+             lambda: "--- stopped by SIGSTOP" in read_text(trace))
+    with open("/proc/%d/task/%d/children" % (child.pid, child.pid)) as f:
+        tool = int(f.read().split()[0])
+    terminal = os.open("/proc/%d/fd/1" % tool, os.O_WRONLY | os.O_NOCTTY)
+    try:
+        termios.tcflow(terminal, termios.TCOOFF)  # what Ctrl-S does
+        os.kill(tool, signal.SIGCONT)
+        wait_for("the tool to wait for room", lambda: sleeps_in_poll(tool))
+        termios.tcflow(terminal, termios.TCOON)  # Ctrl-Q
+    finally:
+        os.close(terminal)
+    child.expect_exact("opened file ->")
+    expect_end(child, 0)
+    waited = [line for line in read_text(trace).splitlines()
+              if re.match(r"(poll|ppoll)\(.*, (-1|[1-9][0-9]*|NULL.*)\) +=",
+                          line)
+              or re.match(r"(clock_)?nanosleep\(", line)]
+    if len(waited) != 1 or "= 1 ([{fd=1, revents=POLLOUT}])" not in waited[0]:
+        raise AssertionError("not one sleep until room: %r" % waited)
+    written = read_text(rcfile)
+    if written != ("KeyToGrab(Up), WithModifier(Control), "
+                   "WithAction(NextWorkspace)\n"):
+        raise AssertionError("rc file holds %r" % written)
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     failed = 0
     tests = [test_session_ended_by_ctrl_d, test_quit_at_once,
              test_surplus_pasted_is_not_left_to_the_shell,
              test_typed_ahead_never_reaches_the_shell,
-             test_readme_shows_a_real_session]
+             test_readme_shows_a_real_session, test_paused_terminal_sleeps]
     for test in tests:
         with tempfile.TemporaryDirectory() as home:
             try:

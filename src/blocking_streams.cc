@@ -1,0 +1,45 @@
+#include "blocking_streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void reopenBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) == 0)
+    return;
+  // A regular file or a disk never makes a write wait.
+  struct stat was;
+  if (fstat(fd, &was) != 0 ||
+      !(S_ISFIFO(was.st_mode) || S_ISCHR(was.st_mode) || S_ISSOCK(was.st_mode)))
+    return;
+  char name[sizeof "/proc/self/fd/" + 3 * sizeof fd];
+  snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+  // Opened non-blocking all the same: a FIFO whose reader has gone fails
+  // the open rather than waits for another; and never as the tool's
+  // controlling terminal.
+  int again = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (again < 0)
+    return;
+  struct stat now;
+  int mode = fcntl(again, F_GETFL);
+  if (fstat(again, &now) == 0 && sameFile(was, now) && mode >= 0 &&
+      fcntl(again, F_SETFL, mode & ~O_NONBLOCK) == 0)
+    dup2(again, fd);
+  close(again);
+}
+
+}  // namespace
+
+void blockingStandardStreams() {
+  reopenBlocking(STDOUT_FILENO);
+  reopenBlocking(STDERR_FILENO);
+}
