@@ -221,3 +221,13 @@ row_fired() {
 	tally="$tally FAILED"
 	return 1
 }
+
+# own_group COMMAND... &: runs COMMAND in the background in a process
+# group of its own, whose parent is this shell; $! is COMMAND's pid (the
+# background subshell gives way to it). A case that stops a run needs
+# it: where the test's own group is orphaned (a test runner that starts
+# it in a session of its own), the kernel sends SIGHUP to a group with a
+# stopped member whenever any process of it ends.
+own_group() {
+	exec "$ZORVES_PYTHON" -c 'import os, sys; os.setpgid(0, 0); os.execvp(sys.argv[1], sys.argv[1:])' "$@"
+}

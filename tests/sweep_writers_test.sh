@@ -66,6 +66,13 @@ gone_or_sleeping() {
 	gone "$1" || is_sleeping "$1"
 }
 
+# b_ended_or_waits PID: run B has ended, or it is the tool by now (not
+# the starter that puts it in a group of its own) and sleeps: it waits
+# for the lock.
+b_ended_or_waits() {
+	gone "$1" || { [ "$(readlink "/proc/$1/exe")" = "$(readlink -f "$bin")" ] && is_sleeping "$1"; }
+}
+
 # true_of_run WHO STATUS ERR LEFT: run WHO's status and message are true
 # of what the file held when it ended (whose's word LEFT). 0: its own
 # lines; or another writer's, written once run A had let go of its own
@@ -113,7 +120,7 @@ writers_row() {
 	fi
 	: >"$tmp/out_a"
 	rm -f "$tmp/trace_a"
-	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace_a" -e "$inject" \
+	own_group env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace_a" -e "$inject" \
 		"$bin" <"$tmp/in" >"$tmp/out_a" 2>"$tmp/err_a" &
 	tracer=$!
 	poll_until stopped_or_ended "$tmp/trace_a" || fail "run A neither stopped nor ended"
@@ -125,9 +132,9 @@ writers_row() {
 	if [ "$partner" = run ]; then
 		# Run B, to its end, or to its wait for the lock that A holds,
 		# where it is held until A has ended.
-		env HOME="$home" "$bin" <"$tmp/b_in" >"$tmp/out_b" 2>"$tmp/err_b" &
+		own_group env HOME="$home" "$bin" <"$tmp/b_in" >"$tmp/out_b" 2>"$tmp/err_b" &
 		pid_b=$!
-		wait_until "run B to end or wait" gone_or_sleeping "$pid_b"
+		wait_until "run B to end or wait" b_ended_or_waits "$pid_b"
 		if gone "$pid_b"; then
 			wait "$pid_b"
 			b_status=$?
@@ -195,6 +202,7 @@ writers_row() {
 # of its write phase, over no old file and over a longer one.
 writers_sweep() {
 	need_strace
+	need_python
 	command -v flock >/dev/null || skip "flock(1) is missing"
 	input "$two_in"
 	printf '%b' "$two" >"$tmp/new"
