@@ -103,7 +103,7 @@ void reportOwnStreamMayBeFile(FILE* told, bool output, const char* path,
                               int reason) {
   reportError(told,
               "I can't tell whether my %s goes to %s, the very file I write "
-              "(%s); send it elsewhere.",
+              "(%s), so I wrote nothing; send it elsewhere.",
               output ? "standard output" : "standard error", path,
               strerror(reason));
 }

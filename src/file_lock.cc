@@ -111,8 +111,10 @@ LockHelper startHelper(int fd) {
 void stopHelper(LockHelper* helper) {
   if (helper->answer < 0)
     return;
-  kill(helper->pid, SIGKILL);
-  retryInterrupted([&] { return waitpid(helper->pid, nullptr, 0); });
+  // One that cannot be killed is not waited for: it still dies with the
+  // run (PR_SET_PDEATHSIG), and a wait for it could last for ever.
+  if (kill(helper->pid, SIGKILL) == 0)
+    retryInterrupted([&] { return waitpid(helper->pid, nullptr, 0); });
   close(helper->answer);
   helper->answer = -1;
 }

@@ -79,11 +79,23 @@ int signalsDescriptor(int fd, SignalMask mask) {
                                   SFD_CLOEXEC | SFD_NONBLOCK));
 }
 
-SignalMask pendingSignals() {
+// The signals pending now; false when the kernel cannot say.
+bool pendingSignals(SignalMask* pending) {
+  return syscall(SYS_rt_sigpending, pending, sizeof *pending) == 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A signal woke the wait and did not end the run after all (its action
+// changed meanwhile, or could not be told): the pending ones are left
+// out of |signals|, which would otherwise stay readable for ever. False
+// when that cannot be done.
+bool watchOnly(int signals, SignalMask before) {
   SignalMask pending = 0;
-  if (syscall(SYS_rt_sigpending, &pending, sizeof pending) != 0)
-    return 0;
-  return pending;
+  return pendingSignals(&pending) &&
+         signalsDescriptor(signals, endingSignals(before) & ~pending) >= 0;
 }
 
 }  // namespace
@@ -157,10 +169,9 @@ Wake sleepUntil(int fd, short events, long milliseconds, SignalMask before) {
       // again after the pause that poll would have waited.
       pauseMilliseconds(kLookEveryMilliseconds);
     } else if (signals >= 0 && ready[1].revents != 0 &&
-               signalsDescriptor(
-                   signals, endingSignals(before) & ~pendingSignals()) < 0) {
-      // A signal came that does not end the run after all (its action
-      // changed meanwhile): it is left out from now on.
+               !watchOnly(signals, before)) {
+      // The descriptor would wake the wait again at once: the wait looks
+      // for signals now and then instead.
       close(signals);
       signals = -1;
     }

@@ -164,8 +164,8 @@ Outcome syncName(const InPlaceFile& file, Outcome outcome) {
 }
 
 // What the file that this run made holds once takeAwayMade is done
-// with it.
-Left afterTakeAway(TakenAway taken) {
+// with it; |wrote| says whether this run had put bytes in it.
+Left afterTakeAway(TakenAway taken, bool wrote) {
   switch (taken) {
     case TakenAway::kRemoved:
     case TakenAway::kGone:
@@ -175,7 +175,8 @@ Left afterTakeAway(TakenAway taken) {
     case TakenAway::kEmptied:
       return Left::kLines;  // an empty file: no lines
     case TakenAway::kTheirs:
-      return Left::kTheirs;
+      // Another program's now, but maybe with some of this run's bytes.
+      return wrote ? Left::kDamaged : Left::kTheirs;
     case TakenAway::kCantTell:
       break;
   }
@@ -191,7 +192,7 @@ Outcome letGo(const InPlaceFile& file, Outcome outcome) {
   if (file.created && outcome.left == Left::kNew)
     outcome = syncName(file, outcome);
   if (file.own && outcome.left != Left::kNew) {
-    outcome.left = afterTakeAway(takeAwayMade(file));
+    outcome.left = afterTakeAway(takeAwayMade(file), file.left.size != 0);
     outcome.lines = 0;
   }
   // A close that a signal interrupted has closed all the same (Linux),

@@ -29,6 +29,7 @@ cases="
 	full_pipe_and_poll_fails
 	lock_wait_sleeps
 	room_wait_sleeps
+	room_wait_and_a_signal_that_does_not_end_it
 "
 
 # shellcheck source=cli_common.sh
@@ -657,7 +658,7 @@ case_made_then_written_then_name_unsynced() {
 	wait_traced_stop "$tmp/trace"
 	pid=$(tool_pid)
 	[ -e "$rcfile" ] || fail "the first run made no file"
-	printf 'Down Mod1 PrevWorkspace q\n' >"$tmp/in2"
+	printf '%s q\n' "$down_in" >"$tmp/in2"
 	env HOME="$home" "$bin" <"$tmp/in2" >/dev/null 2>"$tmp/err2"
 	second=$?
 	[ "$second" -eq 0 ] || fail "second run: status $second: $(cat "$tmp/err2")"
@@ -978,12 +979,13 @@ case_lock_wait_sleeps() {
 	# waits, which the lock, a signal that ends the run, or the end of the
 	# wait ends at once (its helper waits in flock meanwhile, and is gone
 	# with the wait). Where no helper or no watch on the signals can be
-	# had, the wait looks again and again instead, with the same outcome.
+	# had, the wait looks again and again instead, with the same outcome;
+	# and a helper that cannot be killed dies with the run, unwaited for.
 	# how:what happens while it waits:status
 	input "$two_in"
 	for row in helper:held:255 helper:released:0 helper:TERM:143 \
 		pipe2:released:0 pipe2:TERM:143 fork:released:0 fork:TERM:143 \
-		signalfd4:released:0 signalfd4:TERM:143; do
+		signalfd4:released:0 signalfd4:TERM:143 kill:held:255; do
 		IFS=: read -r how event want <<-EOF
 			$row
 		EOF
@@ -995,11 +997,12 @@ case_lock_wait_sleeps() {
 		pipe2) set -- -e inject=pipe2:error=EMFILE ;;
 		fork) set -- -e inject=clone,fork:error=EAGAIN ;;
 		signalfd4) set -- -e inject=signalfd4:error=EMFILE ;;
+		kill) set -- -e inject=kill:error=EPERM ;;
 		esac
 		strace_tool --background "$tmp/trace" "$@" \
 			<"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&-
 		pid=$(tool_pid)
-		if [ "$how" = helper ]; then
+		if [ "$how" = helper ] || [ "$how" = kill ]; then
 			wait_until "$row: the tool to wait for the lock" waits_for_lock "$pid"
 			helper=$(children "$pid")
 		else
@@ -1010,7 +1013,8 @@ case_lock_wait_sleeps() {
 		released) exec 9<&- ;;
 		TERM) kill -TERM "$pid" ;;
 		esac
-		wait "$tracer"
+		# (The shell's note of a death by a signal is the status's to tell.)
+		wait "$tracer" 2>/dev/null
 		status=$?
 		exec 9<&-
 		[ "$status" -eq "$want" ] || fail "$row: status $status: $(cat "$tmp/err")"
@@ -1023,7 +1027,16 @@ case_lock_wait_sleeps() {
 		else
 			expect_no_err
 		fi
-		[ "$how" = helper ] || continue
+		case $how in
+		helper) ;;
+		kill)
+			# The helper that could not be killed dies with the run.
+			grep -q '^kill(.*(INJECTED)' "$tmp/trace" || fail "$row: the kill never failed"
+			wait_until "$row: the helper to die with the run" gone "$helper"
+			continue
+			;;
+		*) continue ;;
+		esac
 		gone "$helper" || fail "$row: the helper $helper outlived the wait"
 		waited=$(waiting_calls "$tmp/trace")
 		if [ -z "$waited" ] || [ "$(echo "$waited" | wc -l)" -ne 1 ]; then
@@ -1045,7 +1058,7 @@ case_room_wait_sleeps() {
 	# takes what the pipe holds, and then says all it had to, byte for
 	# byte. stream:the call that fails (or -):status
 	need_strace
-	input 'Up Control NextWorkspace q\n'
+	input "$one_in"
 	for row in out:-:0 err:fsync:255; do
 		IFS=: read -r stream failing want <<-EOF
 			$row
@@ -1092,6 +1105,61 @@ case_room_wait_sleeps() {
 		[ "$stream" = out ] || fd=2
 		echo "$waited" | grep -qF -- "= 1 ([{fd=$fd, revents=POLLOUT}])" ||
 			fail "std$stream: $waited"
+	done
+}
+
+case_room_wait_and_a_signal_that_does_not_end_it() {
+	# SIGUSR1, ignored since the tool started, comes while the run waits
+	# for room on a full standard output. Where its action can be told,
+	# it never wakes the wait; where it cannot (rt_sigaction made to
+	# fail), it wakes it once, and the run sleeps again without it rather
+	# than wake at once for ever. Either way the run writes all once the
+	# pipe drains. how:the calls that wait
+	need_strace
+	input 'Up Control NextWorkspace q\n'
+	rm -f "$rcfile"
+	env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain" 2>/dev/null
+	room=$(grep -bo 'opened file' "$tmp/plain" | cut -d: -f1)
+	[ -n "$room" ] || fail "no opened line in a plain run"
+	# The calls to rt_sigaction of a run that never waits (a sanitizer's
+	# own) come before those of the wait.
+	rm -f "$rcfile"
+	strace_tool "$tmp/trace" -e trace=rt_sigaction <"$tmp/in" >/dev/null 2>&1
+	before=$(grep -c '^rt_sigaction(' "$tmp/trace")
+	for row in told:1 untold:2; do
+		how=${row%:*}
+		set --
+		[ "$how" = told ] ||
+			set -- -e inject=rt_sigaction:error=EINVAL:when=$((before + 1))+
+		rm -f "$rcfile" "$tmp/pipe"
+		mkfifo "$tmp/pipe" || skip "mkfifo failed"
+		exec 8<>"$tmp/pipe"
+		head -c "$((65536 - room - 1))" /dev/zero >&8
+		sh -c 'trap "" USR1; exec "$@"' sh env ASAN_OPTIONS=detect_leaks=0 \
+			HOME="$home" strace -o "$tmp/trace" "$@" "$bin" \
+			<"$tmp/in" >"$tmp/pipe" 2>"$tmp/err" &
+		tracer=$!
+		pid=$(tool_pid)
+		wait_until "$how: the tool to wait for room" sleeps_in_poll "$pid"
+		grep -q 'signalfd4(' "$tmp/trace" || fail "$how: no watch on the signals"
+		kill -USR1 "$pid"
+		if [ "$how" = untold ]; then
+			wait_for "$tmp/trace" "revents=POLLIN}])"
+			wait_until "$how: the tool to wait again" sleeps_in_poll "$pid"
+		fi
+		cat "$tmp/pipe" >"$tmp/drained" 8<&- &
+		reader=$!
+		exec 8<&-
+		wait "$tracer"
+		status=$?
+		wait "$reader"
+		[ "$status" -eq 0 ] || fail "$how: status $status: $(cat "$tmp/err")"
+		expect_no_err
+		tail -c "+$((65536 - room))" "$tmp/drained" | cmp -s "$tmp/plain" - ||
+			fail "$how: not what a plain run says"
+		waited=$(waiting_calls "$tmp/trace")
+		[ "$(echo "$waited" | grep -c .)" -eq "${row#*:}" ] ||
+			fail "$how: the calls that wait: $waited"
 	done
 }
 

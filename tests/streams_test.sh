@@ -80,7 +80,7 @@ case_stream_look_fails() {
 		at="a look at ${on##*/} fails"
 		grep -q 'INJECTED' "$tmp/trace" || fail "$at: the look never failed"
 		[ "$status" -eq 255 ] || fail "$at: status $status"
-		printf 'zorves: I can'"'"'t tell whether my standard %s goes to %s, the very file I write (%s); send it elsewhere.\n' \
+		printf 'zorves: I can'"'"'t tell whether my standard %s goes to %s, the very file I write (%s), so I wrote nothing; send it elsewhere.\n' \
 			"$stream" "$rcfile" "$libc" >"$tmp/want"
 		cmp -s "$tmp/want" "$tmp/$told" || fail "$at: told: $(cat "$tmp/$told")"
 		[ "$told" = out ] || [ ! -s "$tmp/out" ] || fail "$at: output: $(cat "$tmp/out")"
@@ -286,7 +286,7 @@ case_stderr_closed() {
 nonblocking_run() {
 	need_python
 	"$ZORVES_PYTHON" -c '
-import fcntl, os, subprocess, sys, time
+import fcntl, os, subprocess, sys, waits
 stream, command = sys.argv[1], sys.argv[2:]
 r, w = os.pipe()
 fcntl.fcntl(r, 1031, 4096)  # F_SETPIPE_SZ: one page
@@ -296,29 +296,24 @@ out, err = (w, other) if stream == "out" else (other, w)
 tool = subprocess.Popen(command, stdin=open(os.environ["IN"], "rb"),
                         stdout=out, stderr=err)
 os.close(w)
-def waits(pid):
+def waits_to_write(pid):
     for p in [pid] + open("/proc/%d/task/%d/children" % (pid, pid)).read().split():
         if "pipe_write" in open("/proc/%s/wchan" % p).read():
             return True
     return False
-for _ in range(2400):
+def waited_or_ended():
     try:
-        if tool.poll() is not None or waits(tool.pid):
-            break
+        return tool.poll() is not None or waits_to_write(tool.pid)
     except OSError:
-        pass
-    time.sleep(0.05)
-else:
+        return False
+try:
+    waits.until("the tool to wait to write or end", waited_or_ended)
+    got = waits.read_to_end(r, "the tool'"'"'s output")
+    status = waits.ended(tool, "the tool")
+except waits.WaitFailed as e:
     tool.kill()
-    sys.exit("the tool neither waited nor ended")
-got = b""
-while True:
-    chunk = os.read(r, 65536)
-    if not chunk:
-        break
-    got += chunk
+    sys.exit(str(e))
 open(os.environ["GOT"], "wb").write(got)
-status = tool.wait()
 sys.exit(128 - status if status < 0 else status)' "$@"
 	status=$?
 }
@@ -349,7 +344,7 @@ case_nonblocking_pipe_fills_up() {
 		rm -f "$rcfile"
 		if [ "$how" = refused ]; then
 			need_strace
-			set -- strace -o "$tmp/trace" -P /proc/self/fd/1 -e inject=openat:error=EACCES
+			set -- strace -o "$tmp/trace" -P /proc/self/fd/1 -e inject=open,openat:error=EACCES
 		else
 			set --
 		fi

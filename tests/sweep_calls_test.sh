@@ -35,7 +35,7 @@ calls_run() {
 pty_runs() {
 	need_python
 	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" "$ZORVES_PYTHON" -c '
-import os, pty, shutil, sys
+import os, pty, shutil, sys, waits
 rows, tmp, rcfile, binary = sys.argv[1:5]
 answers = open(tmp + "/in", "rb").read()
 for n, row in enumerate(open(rows).read().splitlines(), 1):
@@ -50,15 +50,11 @@ for n, row in enumerate(open(rows).read().splitlines(), 1):
     if pid == 0:
         os.execvp("strace", args + [binary])
     os.write(master, answers)
-    shown = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
-        shown += chunk
+    try:
+        shown = waits.read_to_end(master, "the run on its terminal")
+    except waits.WaitFailed as e:
+        os.kill(pid, 9)
+        sys.exit(str(e))
     os.close(master)
     status = os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
     open("%s/tty.%d" % (tmp, n), "wb").write(shown)

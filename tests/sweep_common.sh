@@ -35,6 +35,13 @@ own_calls() {
 	}' "$1"
 }
 
+# phase_rows TRACE: of own_calls, those after the last read of the
+# answers: the write phase, where a second writer or a signal can matter.
+phase_rows() {
+	last=$(own_calls "$1" | grep -n '^read:' | tail -n 1 | cut -d: -f1)
+	own_calls "$1" | tail -n "+$((${last:-0} + 1))"
+}
+
 # call_errors CALL: the errors that CALL can return on this tool's
 # arguments (its manual page's list, less those only a wrong pointer or
 # flag gives). A call whose every error needs a wrong argument gets the

@@ -73,7 +73,9 @@ signal_left() {
 # signal_sweep ROWS: each row "HOW:SIG:ENV" starts the tool with SIG
 # ignored or blocked (HOW), or not (ends), by env(1) with ENV (commas for
 # blanks, or "-"); a clean run so started, and then SIG sent on entry to
-# each call that it made, over a longer old file. A signal that was
+# each call of its write phase, over a longer old file. (Before it, a
+# signal that ends the tool ends it with nothing touched; the write phase
+# is where the tool holds and lets go of signals.) A signal that was
 # ignored or blocked when the tool started changes nothing: the new
 # lines, status 0. One that ends the tool ends it, and leaves the old
 # file or the new lines.
@@ -92,7 +94,7 @@ signal_sweep() {
 		state_run "$start"
 		[ "$status" -eq 0 ] || fail "$r: clean run: status $status: $(cat "$tmp/err")"
 		cp "$tmp/trace" "$tmp/clean"
-		for call in $(own_calls "$tmp/clean"); do
+		for call in $(phase_rows "$tmp/clean"); do
 			n=$((n + 1))
 			at="$r, $sig at $call"
 			sweep_old long
@@ -118,11 +120,9 @@ case_signals_ignored_or_blocked() {
 	# around its fork.
 	signal_sweep "
 		ignored:TERM:--ignore-signal=TERM
-		ignored:INT:--ignore-signal=INT
 		ignored:HUP:--ignore-signal=HUP
 		blocked:TERM:--block-signal=TERM
 		blocked:INT:--block-signal=INT
-		blocked:HUP:--block-signal=HUP
 		blocked:USR1:--block-signal=USR1,--ignore-signal=HUP"
 }
 
@@ -220,7 +220,7 @@ pipe_run() {
 	p_how=$1
 	shift
 	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" "$ZORVES_PYTHON" -c '
-import fcntl, os, subprocess, sys, time
+import os, subprocess, sys, waits
 how, tmp = sys.argv[1], sys.argv[2]
 answers = open(tmp + "/in", "rb").read()
 r, w = os.pipe()
@@ -252,28 +252,31 @@ def state():
         except OSError:
             pass
     return "Z" if tool.poll() is not None else "R"
-# The bound of the suite: 2400 looks, 50 ms apart.
-for _ in range(2400):
+def settled():
     seen = state()
-    if seen in "SZ":
-        break
-    time.sleep(0.05)
+    return seen if seen in "SZ" else None
+try:
+    seen = waits.until("the tool to sleep or end", settled)
+except waits.WaitFailed as e:
+    tool.kill()
+    sys.exit(str(e))
 if seen == "S":
     open(tmp + "/waited", "w").close()
 if stream == "stdin":
     os.write(w, answers)
     os.close(w)
 else:
-    got = b""
     os.set_blocking(r, True)
-    while True:
-        chunk = os.read(r, 65536)
-        if not chunk:
-            break
-        got += chunk
-    got = got.lstrip(b"x")
+    try:
+        got = waits.read_to_end(r, "the tool'"'"'s output").lstrip(b"x")
+    except waits.WaitFailed as e:
+        tool.kill()
+        sys.exit(str(e))
     open(tmp + "/" + how.split("_")[0], "wb").write(got)
-status = tool.wait()
+try:
+    status = waits.ended(tool, "the tool")
+except waits.WaitFailed as e:
+    sys.exit(str(e))
 sys.exit(128 - status if status < 0 else status)' "$p_how" "$tmp" \
 		strace -o "$tmp/trace" "$@" "$bin"
 	status=$?

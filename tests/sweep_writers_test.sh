@@ -28,13 +28,6 @@ b_in="$down_in q\n"
 b_lines=$down
 other_lines='OTHER PROGRAM\n'
 
-# phase_rows TRACE: of own_calls, those after the last read of the
-# answers: the write phase, where a second writer can matter.
-phase_rows() {
-	last=$(own_calls "$1" | grep -n '^read:' | tail -n 1 | cut -d: -f1)
-	own_calls "$1" | tail -n "+$((${last:-0} + 1))"
-}
-
 # whose FILE: whose lines FILE holds, in a word: a (run A's), b (run B's),
 # other (the other program's), old (the old file), none, or cut
 # (anything else).
@@ -77,9 +70,8 @@ gone_or_sleeping() {
 # of what the file held when it ended (whose's word LEFT). 0: its own
 # lines; or another writer's, written once run A had let go of its own
 # whole lines. 255: a message, which says the file was kept only where
-# neither its own lines nor a cut file are there. 143 (the signal): the
-# same of any message (one that tells of a made file it left to another
-# writer); a line cut in two never.
+# neither its own lines nor a cut file are there. 143 (the signal): no
+# message, but for a file it made and left to another program.
 true_of_run() {
 	case $2:$4 in
 	0:"$1") ;;
@@ -96,8 +88,12 @@ true_of_run() {
 		fi
 		;;
 	143:cut) fail "run $1: ended by the signal, a line cut in two: $(head -c 200 "$rcfile")" ;;
-	143:"$1") ! said_kept "$3" || fail "run $1: its lines are in, but it says: $(cat "$3")" ;;
-	143:*) ;;
+	# A file the run made, left because another program holds it, is
+	# told of before the signal ends the run: it is there because of it.
+	143:*)
+		[ ! -s "$3" ] || { [ "$(told "$3")" = made ] && [ "$4" != "$1" ]; } ||
+			fail "run $1: ended by the signal, it says: $(cat "$3")"
+		;;
 	*) fail "run $1: status $2: $(cat "$3")" ;;
 	esac
 }

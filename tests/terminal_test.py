@@ -19,7 +19,6 @@ import signal
 import sys
 import tempfile
 import termios
-import time
 
 import waits
 
@@ -288,11 +287,7 @@ def sleeps_in_poll(pid):
 
 def wait_for(what, done):
     """Polls until done() holds, within the suite's bound."""
-    for _ in range(2400):
-        if done():
-            return
-        time.sleep(0.05)
-    raise AssertionError("waited 120 s for " + what)
+    waits.until(what, done)
 
 
 def read_text(path):
@@ -306,7 +301,7 @@ def read_text(path):
 def one_round_then_quit(binary, home, strace_args):
     env = {"HOME": home, "TERM": "dumb", "PATH": os.environ.get("PATH", "")}
     child = pexpect.spawn("strace", strace_args + [binary], env=env,
-                          encoding="utf-8", timeout=10)
+                          encoding="utf-8", timeout=waits.BOUND)
     answer_a_round(child)
     child.sendline("q")
     child.expect_exact("q\r\n" + QUIT)

@@ -7,6 +7,7 @@ fails, at the end of its input. The bound only ends a wait that would
 last for ever; no test waits for a time to pass.
 """
 
+import errno
 import os
 import re
 import select
@@ -68,8 +69,9 @@ def read_until(fd, what, done, seen=b""):
 
 
 def read_to_end(fd, what):
-    """Everything descriptor fd gives until its end; WaitFailed if it has
-    not ended within BOUND seconds."""
+    """Everything descriptor fd (a pipe, a FIFO, a terminal's master side)
+    gives until its end; WaitFailed if it has not ended within BOUND
+    seconds."""
     data = b""
     deadline = time.monotonic() + BOUND
     while True:
@@ -83,6 +85,11 @@ def read_to_end(fd, what):
             chunk = os.read(fd, 65536)
         except BlockingIOError:
             continue
+        except OSError as e:
+            # A terminal's master side ends so once the other side closes.
+            if e.errno != errno.EIO:
+                raise
+            chunk = b""
         if not chunk:
             return data
         data += chunk

@@ -20,6 +20,7 @@ cases="
 	write_phase_sweep
 	kill_between_calls
 	kill_under_size_limit
+	signal_look_fails
 	after_whole_sweep
 	short_writes
 	fifo_slow_reader
@@ -505,6 +506,27 @@ case_kill_under_size_limit() {
 	done
 	bin=$tool_bin
 	echo "$runs runs:$(echo "$tally" | tr ' ' '\n' | grep . | sort | uniq -c | tr -s ' \n' ' ')"
+}
+
+case_signal_look_fails() {
+	# When the kernel cannot say which signals wait (every look at them
+	# fails), the run goes on as if none did: with no signal, the new
+	# lines and status 0; with SIGTERM sent before the first old byte
+	# changes, which a look that works would have ended the run on with
+	# the old file, the new lines, whole, and then the signal.
+	need_strace
+	input "$two_in"
+	for row in "none 0" "fallocate:signal=TERM:when=1 143"; do
+		seq 1 100 >"$rcfile"
+		set -- -e inject=rt_sigpending:error=EFAULT
+		[ "${row% *}" = none ] || set -- "$@" -e "inject=${row% *}"
+		strace_tool "$tmp/trace" -e trace=rt_sigpending,fallocate "$@" \
+			<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		grep -q '^rt_sigpending(.*INJECTED' "$tmp/trace" || fail "$row: the look never failed"
+		[ "$status" -eq "${row#* }" ] || fail "$row: status $status: $(cat "$tmp/err")"
+		expect_no_err
+		expect_rcfile "$two"
+	done
 }
 
 case_after_whole_sweep() {
