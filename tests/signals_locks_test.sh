@@ -21,6 +21,7 @@ cases="
 	fifo_reader_never_reads
 	made_then_written_by_another_run
 	made_then_locked_by_another
+	written_between_create_and_first_look
 	made_then_written_then_name_unsynced
 	another_program_meanwhile
 	ext2_made_file_written_in_same_step
@@ -641,6 +642,35 @@ case_made_then_locked_by_another() {
 	exec 9>&-
 	expect_status 255
 	expect_err_is "zorves: I couldn't write $rcfile; I left the file I made there, as another program may have it now, without your entries; sorry."
+	expect_rcfile 'OTHER\n'
+}
+
+case_written_between_create_and_first_look() {
+	# Another program writes into the file the run has just made, before
+	# the run's first look at it (strace stops the run as the create
+	# returns); the run then fails (its lock fails). What the other
+	# program wrote is never taken away: a file made and not empty at the
+	# first look is not the run's own.
+	need_strace
+	input "$two_in"
+	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/clean" -P "$rcfile" \
+		-e trace=openat,open "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	n=$(grep -n 'O_CREAT' "$tmp/clean" | head -1 | cut -d: -f1)
+	call=$(sed -n "${n}s/(.*//p" "$tmp/clean")
+	[ -n "$n" ] || fail "no create: $(cat "$tmp/clean")"
+	rm -f "$rcfile"
+	strace_tool --background "$tmp/trace" -P "$rcfile" \
+		-e "inject=$call:signal=STOP:when=$(head -n "$n" "$tmp/clean" | grep -c "^$call(")" \
+		-e inject=flock:error=EIO:when=1 \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_traced_stop "$tmp/trace"
+	pid=$(tool_pid)
+	[ -e "$rcfile" ] || fail "the run made no file"
+	printf 'OTHER\n' >>"$rcfile"
+	kill -CONT "$pid"
+	wait "$tracer"
+	status=$?
+	expect_status 255
 	expect_rcfile 'OTHER\n'
 }
 
