@@ -372,12 +372,12 @@ def sweep(binary, scratch, strace):
                 run.check(0, reported, RCLINES)
                 count("pastes and modes")
 
-        # A paste that keeps coming until the file is written: the look
-        # before it is bounded, what it saw is told (white space too), and
-        # what it left unread is thrown away.
-        for name, chunk in [("white space", " " * 1024),
-                            ("lines", surplus(1024))]:
-            run = Run(shell, binary, "%s that never stop" % name)
+        # White space that keeps coming until the file is written: the
+        # look before it is bounded, and what it saw is told. (What comes
+        # after the run's last look is the shell's, as for any program:
+        # hence white space, and Ctrl-D below for what the look leaves.)
+        for name, chunk in [("white space", " " * 1024)]:
+            run = Run(shell, binary, "%s that never stops" % name)
             run.start()
 
             def endless():
