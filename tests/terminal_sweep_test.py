@@ -36,8 +36,9 @@ import tempfile
 import threading
 import time
 
-# The suite's one bound on a wait (tests/cli_common.sh's poll_until).
-BOUND = 120
+# The suite's one bound on a wait (wait_bound in tests/cli_common.sh).
+from waits import BOUND
+
 
 ROUNDS = "".join("F%d Mod%d Workspace%d\n" % (i, i, i) for i in range(1, 21))
 KEY = "or 'Q' to quit.  : "
