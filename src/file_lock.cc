@@ -81,11 +81,26 @@ struct LockHelper {
     _exit(1);
   const SignalMask all = ~SignalMask{0};
   syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all, nullptr, sizeof all);
+  // The run's streams are not the helper's to keep open: a reader of
+  // the tool's output must see its end when the tool ends.
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (stream != fd && stream != say)
+      close(stream);
+  }
   int reason = 0;
   if (retryInterrupted([&] { return flock(fd, LOCK_EX); }) != 0)
     reason = errno;
-  ssize_t told = write(say, &reason, sizeof reason);
-  _exit(told == sizeof reason ? 0 : 1);
+  // A word that cannot be written reads as none: the end closes below.
+  [[maybe_unused]] ssize_t told = write(say, &reason, sizeof reason);
+  // The lock, once taken, is the run's through its own descriptor.
+  close(fd);
+  close(say);
+  // It never ends by itself, only by the run's SIGKILL (or with the
+  // run): until the run has waited for it, its pid is not free for
+  // another process, which the kill would hit instead where SIGCHLD is
+  // ignored and no one waits for the helper's end.
+  for (;;)
+    pause();
 }
 
 LockHelper startHelper(int fd) {
