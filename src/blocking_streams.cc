@@ -25,8 +25,8 @@ void reopenBlocking(int fd) {
   struct stat was;
   int pty = 0;
   if (fstat(fd, &was) != 0 ||
-      !(S_ISFIFO(was.st_mode) ||
-        (S_ISCHR(was.st_mode) && isatty(fd) && ioctl(fd, TIOCGPTN, &pty) != 0)))
+      !(S_ISFIFO(was.st_mode) || (S_ISCHR(was.st_mode) && isatty(fd) != 0 &&
+                                  ioctl(fd, TIOCGPTN, &pty) != 0)))
     return;
   char name[sizeof "/proc/self/fd/" + 3 * sizeof fd];
   snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
