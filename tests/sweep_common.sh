@@ -18,9 +18,13 @@
 # strace's when=N picks it in a run traced the same way): from its first
 # look at a standard stream or at its home directory on, after its
 # program was started (the last execve). The calls before are the
-# loader's and the C library's start, and a starter's such as prlimit's.
+# loader's and the C library's start (and a sanitizer's), and a
+# starter's such as prlimit's. In a sanitized build the runtime's own
+# calls for its memory and stacks are left out: they are not the tool's.
 own_calls() {
-	awk -v home="\"$home" '
+	sanitized=0
+	grep -q __asan_init "$bin" && sanitized=1
+	awk -v home="\"$home" -v sanitized="$sanitized" '
 	{ sub(/^[0-9]+ +/, "") }
 	/^[a-z0-9_]+\(/ {
 		name = $0
@@ -28,8 +32,11 @@ own_calls() {
 		++seen[name]
 		if (name == "execve")
 			own = 0
-		else if (!own && ($0 ~ /^[a-z0-9_]+\([012][,)]/ || index($0, home)))
+		else if (!own && (index($0, home) ||
+			$0 ~ /^(read|readv|write|writev|fstat|newfstatat|statx|ioctl|fcntl|fcntl64|poll|ppoll)\([012][,)]/))
 			own = 1
+		if (sanitized && name ~ /^(mmap|munmap|mremap|mprotect|madvise|brk|sigaltstack|sched_yield|getpid|gettid)$/)
+			next
 		if (own && name != "exit_group" && name != "exit")
 			print name ":" seen[name]
 	}' "$1"

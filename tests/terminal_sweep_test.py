@@ -36,8 +36,9 @@ import tempfile
 import threading
 import time
 
-# The suite's one bound on a wait (tests/cli_common.sh's poll_until).
-BOUND = 120
+# The suite's one bound on a wait (wait_bound in tests/cli_common.sh).
+from waits import BOUND
+
 
 ROUNDS = "".join("F%d Mod%d Workspace%d\n" % (i, i, i) for i in range(1, 21))
 KEY = "or 'Q' to quit.  : "
@@ -369,20 +370,23 @@ def sweep(binary, scratch, strace):
                 run.check(0, reported, RCLINES)
                 count("pastes and modes")
 
-        # White space that keeps coming until the file is written: the
-        # look before it is bounded, and what it saw is told.
-        run = Run(shell, binary, "a paste that never stops")
-        run.start()
+        # A paste that keeps coming until the file is written: the look
+        # before it is bounded, what it saw is told (white space too), and
+        # what it left unread is thrown away.
+        for name, chunk in [("white space", " " * 1024),
+                            ("lines", surplus(1024))]:
+            run = Run(shell, binary, "%s that never stop" % name)
+            run.start()
 
-        def endless():
-            shell.type(ROUNDS)
-            while not os.path.exists(run.rcfile):
-                shell.type(" " * 1024)
-        writer = shell.type_in_background_with(endless)
-        run.status()
-        writer.join()
-        run.check(0, True, RCLINES)
-        count("pastes and modes")
+            def endless():
+                shell.type(ROUNDS)
+                while not os.path.exists(run.rcfile):
+                    shell.type(chunk)
+            writer = shell.type_in_background_with(endless)
+            run.status()
+            writer.join()
+            run.check(0, True, RCLINES)
+            count("pastes and modes")
 
         # Not past the table: what follows a q is the shell's, and a word
         # ended by Ctrl-D twice is the last answer.
