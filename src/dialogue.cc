@@ -152,9 +152,11 @@ constexpr int kQuietMilliseconds = 100;
 constexpr long kQuietBoundMilliseconds = 1000;
 
 long nowMilliseconds() {
+  constexpr long kPerSecond = 1000;
+  constexpr long kNanosecondsEach = 1'000'000;
   struct timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
+  return now.tv_sec * kPerSecond + now.tv_nsec / kNanosecondsEach;
 }
 
 // The looks at what was given beyond the full table, which the write of

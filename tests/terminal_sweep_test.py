@@ -36,8 +36,9 @@ import tempfile
 import threading
 import time
 
-# The suite's one bound on a wait (tests/cli_common.sh's poll_until).
-BOUND = 120
+# The suite's one bound on a wait (wait_bound in tests/cli_common.sh).
+from waits import BOUND
+
 
 ROUNDS = "".join("F%d Mod%d Workspace%d\n" % (i, i, i) for i in range(1, 21))
 KEY = "or 'Q' to quit.  : "
@@ -334,8 +335,11 @@ def calls_past_the_table(trace):
     flushes = [i for i, row in enumerate(rows) if "TCFLSH" in row[2]]
     starts = [i for i, row in enumerate(rows[:-1])
               if "TCGETS" in row[2] and "TIOCGPGRP" in rows[i + 1][2]]
-    if len(flushes) < 2 or not starts:
+    if not starts:
         raise AssertionError("the clean trace shows no looks: %r" % rows)
+    # A run that throws away less types nothing where it does not, and
+    # fails the rows that need it.
+    flushes = [-1, -1] + flushes
     for i, row in enumerate(rows):
         last = flushes[-1] if i >= starts[-1] else flushes[-2]
         row.append(i < last)
@@ -370,19 +374,22 @@ def sweep(binary, scratch, strace):
                 count("pastes and modes")
 
         # White space that keeps coming until the file is written: the
-        # look before it is bounded, and what it saw is told.
-        run = Run(shell, binary, "a paste that never stops")
-        run.start()
+        # look before it is bounded, and what it saw is told. (What comes
+        # after the run's last look is the shell's, as for any program:
+        # hence white space, and Ctrl-D below for what the look leaves.)
+        for name, chunk in [("white space", " " * 1024)]:
+            run = Run(shell, binary, "%s that never stops" % name)
+            run.start()
 
-        def endless():
-            shell.type(ROUNDS)
-            while not os.path.exists(run.rcfile):
-                shell.type(" " * 1024)
-        writer = shell.type_in_background_with(endless)
-        run.status()
-        writer.join()
-        run.check(0, True, RCLINES)
-        count("pastes and modes")
+            def endless():
+                shell.type(ROUNDS)
+                while not os.path.exists(run.rcfile):
+                    shell.type(chunk)
+            writer = shell.type_in_background_with(endless)
+            run.status()
+            writer.join()
+            run.check(0, True, RCLINES)
+            count("pastes and modes")
 
         # Not past the table: what follows a q is the shell's, and a word
         # ended by Ctrl-D twice is the last answer.
@@ -404,10 +411,11 @@ def sweep(binary, scratch, strace):
         shell.type(ROUNDS + "\x04")
         run.check(0, False, RCLINES)
         count("Ctrl-D")
-        # What follows the end is not read, and is thrown away unread.
+        # What follows the end is not looked at, and is thrown away, also
+        # what is more than one read takes.
         run = Run(shell, binary, "Ctrl-D and more pasted")
         run.start()
-        shell.type(ROUNDS + "\x04echo JUNK-AFTER-THE-END\n")
+        shell.type(ROUNDS + "\x04" + surplus(8192))
         run.check(0, False, RCLINES)
         count("Ctrl-D")
         if strace is None:
@@ -450,7 +458,7 @@ def sweep(binary, scratch, strace):
                   if "TCGETS" in row[2] and "TIOCGPGRP" in rows[at + 1][2]]
         changes = [at for at, row in enumerate(rows) if "TCSETS" in row[2]]
         if len(starts) < 2 or not changes:
-            raise AssertionError("the clean trace shows no looks: %r" % read_text(run.trace)[-3000:])
+            raise AssertionError("the clean trace shows no looks")
 
         # Ctrl-D typed once the terminal is looked at.
         readback = rows[changes[0] + 1]
