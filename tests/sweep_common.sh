@@ -79,8 +79,8 @@ call_errors() {
 	lseek | _llseek) echo EINVAL ESPIPE ;;
 	mmap | munmap | mremap | mprotect) echo ENOMEM ;;
 	# The kernel's brk has no error return: it fails by leaving the break
-	# where it was, which strace cannot make it do.
-	brk) ;;
+	# where it was, which strace cannot make it do; getpgrp has none.
+	brk | getpgrp) ;;
 	*) return 1 ;;
 	esac
 }
