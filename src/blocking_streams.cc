@@ -1,6 +1,7 @@
 #include "blocking_streams.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +17,16 @@ void reopenBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || (flags & O_NONBLOCK) == 0)
     return;
-  // A regular file or a disk never makes a write wait.
+  // A regular file or a disk never makes a write wait. Only what a
+  // second open gives back is opened again: a pipe or FIFO, or a
+  // terminal. A pseudo-terminal's master side, opened again, is a new
+  // pair that no one reads; so is another device that makes one at
+  // each open; and a socket cannot be opened at all.
   struct stat was;
+  int pty = 0;
   if (fstat(fd, &was) != 0 ||
-      !(S_ISFIFO(was.st_mode) || S_ISCHR(was.st_mode) || S_ISSOCK(was.st_mode)))
+      !(S_ISFIFO(was.st_mode) || (S_ISCHR(was.st_mode) && isatty(fd) != 0 &&
+                                  ioctl(fd, TIOCGPTN, &pty) != 0)))
     return;
   char name[sizeof "/proc/self/fd/" + 3 * sizeof fd];
   snprintf(name, sizeof name, "/proc/self/fd/%d", fd);

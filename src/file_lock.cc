@@ -75,17 +75,49 @@ struct LockHelper {
   int answer;  // the pipe's end to read; -1 when there is no helper
 };
 
+// Closes every descriptor but |a| and |b|: what the run holds (its
+// streams, a pipe that its parent waits to see closed) is not the
+// helper's to keep open, should it outlive the run a moment. Where the
+// kernel cannot close a range, the standard streams go at least.
+void keepOnly(int a, int b) {
+  const unsigned low = static_cast<unsigned>(a < b ? a : b);
+  const unsigned high = static_cast<unsigned>(a < b ? b : a);
+  bool closed = false;
+#ifdef SYS_close_range
+  closed = (low == 0 || syscall(SYS_close_range, 0U, low - 1, 0U) == 0) &&
+           (high <= low + 1 ||
+            syscall(SYS_close_range, low + 1, high - 1, 0U) == 0) &&
+           syscall(SYS_close_range, high + 1, ~0U, 0U) == 0;
+#endif
+  if (closed)
+    return;
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (stream != a && stream != b)
+      close(stream);
+  }
+}
+
 [[noreturn]] void waitForLockThenSay(int fd, int say, pid_t parent) {
   // Nothing of it outlives the run, even one that is killed.
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
     _exit(1);
   const SignalMask all = ~SignalMask{0};
   syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all, nullptr, sizeof all);
+  keepOnly(fd, say);
   int reason = 0;
   if (retryInterrupted([&] { return flock(fd, LOCK_EX); }) != 0)
     reason = errno;
-  ssize_t told = write(say, &reason, sizeof reason);
-  _exit(told == sizeof reason ? 0 : 1);
+  // A word that cannot be written reads as none: the end closes below.
+  [[maybe_unused]] ssize_t told = write(say, &reason, sizeof reason);
+  // The lock, once taken, is the run's through its own descriptor.
+  close(fd);
+  close(say);
+  // It never ends by itself, only by the run's SIGKILL (or with the
+  // run): until the run has waited for it, its pid is not free for
+  // another process, which the kill would hit instead where SIGCHLD is
+  // ignored and no one waits for the helper's end.
+  for (;;)
+    pause();
 }
 
 LockHelper startHelper(int fd) {

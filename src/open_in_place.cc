@@ -127,6 +127,10 @@ bool describe(InPlaceFile* file) {
   file->ino = st.st_ino;
   file->regular = S_ISREG(st.st_mode);
   file->left = {true, st.st_size, st.st_mtim, st.st_ctim};
+  // A file made a moment ago that is not empty was written by another
+  // program already: it is that program's, and never taken away.
+  if (st.st_size != 0)
+    file->own = false;
   return true;
 }
 

@@ -99,6 +99,16 @@ cli_main() {
 				sh "$0" "$@"
 		fi
 		;;
+	# The cases that hand out pids run again in a pid namespace of their
+	# own, where they can say which pid the next process takes.
+	pid_ns_*)
+		[ "$(id -u)" -eq 0 ] || skip "a pid namespace of its own needs root"
+		if [ -z "${ZORVES_OWN_PIDS:-}" ]; then
+			unshare -pf --mount-proc true 2>/dev/null ||
+				skip "cannot make a pid namespace (unshare -p)"
+			ZORVES_OWN_PIDS=1 exec unshare -pf --mount-proc sh "$0" "$@"
+		fi
+		;;
 	esac
 
 	tmp=$(mktemp -d) || exit 1
@@ -339,7 +349,11 @@ wait_stopped() {
 
 # children PID: the pids of PID's children, on one line.
 children() {
-	cat "/proc/$1/task/$1/children" 2>/dev/null
+	# The kernel ends the list with a space, which would make a name that
+	# no process has: gone "$(children PID)" would always be true.
+	# shellcheck disable=SC2046 # split on purpose
+	set -- $(cat "/proc/$1/task/$1/children" 2>/dev/null)
+	echo "$*"
 }
 
 # waits_for_lock PID: the tool sleeps in poll(2) while its helper process

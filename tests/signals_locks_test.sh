@@ -21,6 +21,7 @@ cases="
 	fifo_reader_never_reads
 	made_then_written_by_another_run
 	made_then_locked_by_another
+	written_between_create_and_first_look
 	made_then_written_then_name_unsynced
 	another_program_meanwhile
 	ext2_made_file_written_in_same_step
@@ -28,6 +29,7 @@ cases="
 	error_line_into_full_pipe
 	full_pipe_and_poll_fails
 	lock_wait_sleeps
+	pid_ns_helper_killed_only_by_its_run
 	room_wait_sleeps
 	room_wait_and_a_signal_that_does_not_end_it
 "
@@ -644,6 +646,35 @@ case_made_then_locked_by_another() {
 	expect_rcfile 'OTHER\n'
 }
 
+case_written_between_create_and_first_look() {
+	# Another program writes into the file the run has just made, before
+	# the run's first look at it (strace stops the run as the create
+	# returns); the run then fails (its lock fails). What the other
+	# program wrote is never taken away: a file made and not empty at the
+	# first look is not the run's own.
+	need_strace
+	input "$two_in"
+	env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/clean" -P "$rcfile" \
+		-e trace=openat,open "$bin" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	n=$(grep -n 'O_CREAT' "$tmp/clean" | head -1 | cut -d: -f1)
+	call=$(sed -n "${n}s/(.*//p" "$tmp/clean")
+	[ -n "$n" ] || fail "no create: $(cat "$tmp/clean")"
+	rm -f "$rcfile"
+	strace_tool --background "$tmp/trace" -P "$rcfile" \
+		-e "inject=$call:signal=STOP:when=$(head -n "$n" "$tmp/clean" | grep -c "^$call(")" \
+		-e inject=flock:error=EIO:when=1 \
+		<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+	wait_traced_stop "$tmp/trace"
+	pid=$(tool_pid)
+	[ -e "$rcfile" ] || fail "the run made no file"
+	printf 'OTHER\n' >>"$rcfile"
+	kill -CONT "$pid"
+	wait "$tracer"
+	status=$?
+	expect_status 255
+	expect_rcfile 'OTHER\n'
+}
+
 case_made_then_written_then_name_unsynced() {
 	# A first run makes the file and is stopped before it takes the lock;
 	# a second run writes its lines meanwhile. The first then writes its
@@ -1048,6 +1079,61 @@ case_lock_wait_sleeps() {
 		*) want='= 1 (' ;;
 		esac
 		echo "$waited" | grep -qF -- "$want" || fail "$row: $waited"
+	done
+}
+
+# told_or_gone PID: the lock's helper PID has told the run and waits to
+# be killed, or has ended.
+told_or_gone() {
+	gone "$1" && return 0
+	is_sleeping "$1" && ! grep -q lock "/proc/$1/wchan" 2>/dev/null
+}
+
+case_pid_ns_helper_killed_only_by_its_run() {
+	# Started with SIGCHLD ignored, a process's children are reaped as
+	# they end, with no one waiting: a lock's helper that ended by itself
+	# once it had the lock would free its pid before the run kills it, and
+	# the kill would hit whatever process took that pid meanwhile. Here a
+	# process is made to take it, if free (this case has pids of its own),
+	# while the run is stopped between the helper's word and the kill.
+	need_strace
+	env --ignore-signal=CHLD true 2>/dev/null || skip "env(1) cannot ignore signals"
+	input "$two_in"
+	for pass in clean stopped; do
+		printf 'OLD\n' >"$rcfile"
+		exec 9<"$rcfile"
+		flock -x 9 || skip "flock(1) is missing"
+		set -- -e trace=read,kill
+		[ "$pass" = clean ] || set -- "$@" -e inject=read:signal=STOP:when="$reads"
+		strace -o "$tmp/trace" "$@" env --ignore-signal=CHLD HOME="$home" "$bin" \
+			<"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&- &
+		tracer=$!
+		pid=$(tool_pid)
+		wait_until "$pass: the tool to wait for the lock" waits_for_lock "$pid"
+		helper=$(children "$pid")
+		exec 9<&-
+		decoy=
+		if [ "$pass" = stopped ]; then
+			wait_traced_stop "$tmp/trace"
+			wait_until "the helper $helper to tell the run" told_or_gone "$helper"
+			if gone "$helper"; then
+				echo $((helper - 1)) >/proc/sys/kernel/ns_last_pid
+				sleep $((wait_bound * 2)) &
+				decoy=$!
+				[ "$decoy" -eq "$helper" ] || fail "the decoy took pid $decoy, not $helper"
+			fi
+			kill -CONT "$pid"
+		fi
+		wait "$tracer"
+		status=$?
+		expect_status 0
+		expect_rcfile "$two"
+		# The read of the helper's word is the last before the kill.
+		[ "$pass" = clean ] && reads=$(sed -n '/^kill(/q;/^read(/p' "$tmp/trace" | wc -l)
+		[ -n "$decoy" ] || continue
+		kill -TERM "$decoy" 2>/dev/null
+		wait "$decoy"
+		[ $? -eq 143 ] || fail "the run killed process $decoy, which had taken its helper's pid"
 	done
 }
 

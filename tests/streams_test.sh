@@ -20,6 +20,7 @@ cases="
 	stdout_reader_leaves_meanwhile
 	stderr_closed
 	nonblocking_pipe_fills_up
+	nonblocking_terminal_master
 "
 
 # shellcheck source=cli_common.sh
@@ -365,6 +366,56 @@ case_nonblocking_pipe_fills_up() {
 		head -c "$(wc -c <"$tmp/got")" "$tmp/plain_out" | cmp -s - "$tmp/got" ||
 			fail "$row: what went out is not the start of the transcript"
 		expect_no_rcfile
+	done
+}
+
+case_nonblocking_terminal_master() {
+	# Standard output or error is the master side of a pseudo-terminal,
+	# non-blocking (as a terminal emulator keeps its own): every byte
+	# reaches the program that reads the other side, as a plain run's.
+	# Opened again, such a master would be a new pair, and what the tool
+	# wrote there would be lost, with a status that says all went well.
+	need_python
+	for stream in out err; do
+		# A word with a control character is refused on standard error.
+		if [ "$stream" = out ]; then input "$two_in"; else input 'a\001b\nq\n'; fi
+		rm -f "$rcfile"
+		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain_out" 2>"$tmp/plain_err"
+		plain=$?
+		[ -s "$tmp/plain_$stream" ] || fail "$stream: a plain run writes nothing there"
+		rm -f "$rcfile"
+		IN=$tmp/in OTHER=$tmp/other GOT=$tmp/got "$ZORVES_PYTHON" -c '
+import os, pty, subprocess, sys, tty, waits
+stream, command = sys.argv[1], sys.argv[2:]
+master, slave = pty.openpty()
+tty.setraw(slave)  # the bytes as written, with no echo
+os.set_blocking(master, False)
+other = open(os.environ["OTHER"], "wb")
+out, err = (master, other) if stream == "out" else (other, master)
+tool = subprocess.Popen(command, stdin=open(os.environ["IN"], "rb"),
+                        stdout=out, stderr=err)
+try:
+    status = waits.ended(tool, "the tool")
+except waits.WaitFailed as e:
+    tool.kill()
+    sys.exit(str(e))
+# All that was written waits on the other side; no more comes.
+os.set_blocking(slave, False)
+got = b""
+while True:
+    try:
+        chunk = os.read(slave, 65536)
+    except BlockingIOError:
+        break
+    if not chunk:
+        break
+    got += chunk
+open(os.environ["GOT"], "wb").write(got)
+sys.exit(128 - status if status < 0 else status)' "$stream" env HOME="$home" "$bin"
+		status=$?
+		[ "$status" -eq "$plain" ] || fail "$stream: status $status, a plain run's $plain"
+		cmp -s "$tmp/plain_$stream" "$tmp/got" ||
+			fail "$stream: what reached the terminal differs from a plain run's std$stream: $(cmp "$tmp/plain_$stream" "$tmp/got")"
 	done
 }
 

@@ -79,8 +79,11 @@ call_errors() {
 	lseek | _llseek) echo EINVAL ESPIPE ;;
 	mmap | munmap | mremap | mprotect) echo ENOMEM ;;
 	# The kernel's brk has no error return: it fails by leaving the break
-	# where it was, which strace cannot make it do; getpgrp has none.
-	brk | getpgrp) ;;
+	# where it was, which strace cannot make it do.
+	brk) ;;
+	# Calls that cannot fail.
+	# (getpgid of the caller itself, as musl asks for its group.)
+	getpgrp | getpgid | getpid | getppid | gettid | getuid | geteuid | getgid | getegid) ;;
 	*) return 1 ;;
 	esac
 }
