@@ -411,8 +411,8 @@ def sweep(binary, scratch, strace):
         shell.type(ROUNDS + "\x04")
         run.check(0, False, RCLINES)
         count("Ctrl-D")
-        # What follows the end is not looked at, and is thrown away, also
-        # what is more than one read takes.
+        # What follows the end is not told, and is thrown away, also what
+        # is still arriving after one read.
         run = Run(shell, binary, "Ctrl-D and more pasted")
         run.start()
         shell.type(ROUNDS + "\x04" + surplus(8192))
