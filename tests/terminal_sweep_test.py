@@ -337,9 +337,11 @@ def calls_past_the_table(trace):
               if "TCGETS" in row[2] and "TIOCGPGRP" in rows[i + 1][2]]
     if not starts:
         raise AssertionError("the clean trace shows no looks: %r" % rows)
-    # A run that throws away less types nothing where it does not, and
-    # fails the rows that need it.
-    flushes = [-1, -1] + flushes
+    # Each look ends by throwing away what the terminal holds: a line typed
+    # at its last moment, after the read, goes only so.
+    if len(flushes) < len(starts):
+        raise AssertionError("the clean trace shows %d looks but %d flushes"
+                             % (len(starts), len(flushes)))
     for i, row in enumerate(rows):
         last = flushes[-1] if i >= starts[-1] else flushes[-2]
         row.append(i < last)
