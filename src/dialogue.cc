@@ -124,9 +124,10 @@ bool lookAtWaiting(Input* in, const TypedAhead& typed, Surplus* surplus) {
     int ch = waitingByte(in);
     if (ch == kInputEnd)
       return looked > 0;
-    if (isEndOfInput(typed, ch)) {
+    // What follows the end is read, to be thrown away, but not told.
+    if (surplus->ended || isEndOfInput(typed, ch)) {
       surplus->ended = true;
-      return true;
+      continue;
     }
     if (isWordSpace(ch)) {
       surplus->inWord = false;
@@ -140,7 +141,8 @@ bool lookAtWaiting(Input* in, const TypedAhead& typed, Surplus* surplus) {
     if (!surplus->quitting)
       surplus->input = true;
   }
-  surplus->input = true;
+  if (!surplus->ended)
+    surplus->input = true;
   return true;
 }
 
@@ -176,16 +178,17 @@ struct LeftOver {
 // came, a paste may still be arriving, and it is read on until the
 // terminal stays quiet a while, until |left->bound| (on the monotonic
 // clock, in ms; set the first time, for all the looks of a run). Its end
-// of input (Ctrl-D) is the end: what follows, read or not, is thrown
-// away and not told.
+// of input (Ctrl-D) is the end: what follows is thrown away as well, a
+// paste still arriving included, and not told.
 void throwAwayLeftOver(LeftOver* left) {
   TypedAhead typed;
   openTypedAhead(left->in, &typed);
   Surplus surplus = {};
-  bool came = !left->ended && lookAtWaiting(left->in, typed, &surplus);
+  surplus.ended = left->ended;
+  bool came = lookAtWaiting(left->in, typed, &surplus);
   if (came && left->bound == 0)
     left->bound = nowMilliseconds() + kQuietBoundMilliseconds;
-  while (came && !surplus.ended) {
+  while (came) {
     long wait = left->bound - nowMilliseconds();
     if (wait <= 0)
       break;

@@ -337,9 +337,11 @@ def calls_past_the_table(trace):
               if "TCGETS" in row[2] and "TIOCGPGRP" in rows[i + 1][2]]
     if not starts:
         raise AssertionError("the clean trace shows no looks: %r" % rows)
-    # A run that throws away less types nothing where it does not, and
-    # fails the rows that need it.
-    flushes = [-1, -1] + flushes
+    # Each look ends by throwing away what the terminal holds: a line typed
+    # at its last moment, after the read, goes only so.
+    if len(flushes) < len(starts):
+        raise AssertionError("the clean trace shows %d looks but %d flushes"
+                             % (len(starts), len(flushes)))
     for i, row in enumerate(rows):
         last = flushes[-1] if i >= starts[-1] else flushes[-2]
         row.append(i < last)
@@ -411,8 +413,8 @@ def sweep(binary, scratch, strace):
         shell.type(ROUNDS + "\x04")
         run.check(0, False, RCLINES)
         count("Ctrl-D")
-        # What follows the end is not looked at, and is thrown away, also
-        # what is more than one read takes.
+        # What follows the end is not told, and is thrown away, also what
+        # is still arriving after one read.
         run = Run(shell, binary, "Ctrl-D and more pasted")
         run.start()
         shell.type(ROUNDS + "\x04" + surplus(8192))
@@ -444,14 +446,22 @@ def sweep(binary, scratch, strace):
         run = Run(shell, binary, "clean trace")
         run.start(wrapper="%s -o %s -e trace=%s" % (
             strace, run.trace,
-            "ioctl,poll,ppoll,read,flock,openat,fsync,write"))
+            "ioctl,poll,ppoll,read,flock,openat,fsync,write,writev"))
         shell.type(ROUNDS + rest)
         run.check(0, True, RCLINES)
         rows = calls_past_the_table(read_text(run.trace))
-        writes = [line for line in read_text(run.trace).splitlines()
-                  if line.startswith("write(")]
-        report = next((n for n, line in enumerate(writes, 1)
-                       if line.startswith('write(2, "I take 20')), None)
+        # The report goes out in one write or writev (the C library's
+        # choice), or the first of them.
+        writes = {}
+        report = None
+        for line in read_text(run.trace).splitlines():
+            m = re.match(r"(write|writev)\((\d+),", line)
+            if not m:
+                continue
+            writes[m.group(1)] = writes.get(m.group(1), 0) + 1
+            if m.group(2) == "2" and "I take 20" in line:
+                report = (m.group(1), writes[m.group(1)])
+                break
         if report is None:
             raise AssertionError("the clean trace shows no report")
         starts = [row for at, row in enumerate(rows[:-1])
@@ -497,10 +507,11 @@ def sweep(binary, scratch, strace):
             if "TCGETS" not in args and "TCSETS" not in args:
                 continue
             run = Run(shell, binary, "EIO at %s #%d %s" % (name, when, args))
-            run.start(wrapper="%s -o %s -e trace=ioctl,write "
+            run.start(wrapper="%s -o %s -e trace=ioctl,%s "
                       "-e inject=%s:error=EIO:when=%d "
-                      "-e inject=write:signal=TERM:when=%d"
-                      % (strace, run.trace, name, when, report))
+                      "-e inject=%s:signal=TERM:when=%d"
+                      % (strace, run.trace, report[0], name, when, report[0],
+                         report[1]))
             shell.type(ROUNDS + rest)
             run.check(128 + signal.SIGTERM, None, RCLINES)
             if "(INJECTED)" not in read_text(run.trace):
