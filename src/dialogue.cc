@@ -9,6 +9,7 @@
 #include "answer.h"
 #include "dialogue_text.h"
 #include "exit_status.h"
+#include "held_signals.h"
 #include "input.h"
 #include "keygrab_line.h"
 #include "rcfile.h"
@@ -170,7 +171,27 @@ struct LeftOver {
   bool seen;   // answers beyond the table were given
   bool ended;  // the terminal's end of input came: nothing after counts
   long bound;  // when a paste still arriving is no longer waited for
+  FILE* tell;  // where the last look tells that input was left, or null
 };
+
+// What the last look tells with, as the terminal is closed.
+struct Telling {
+  FILE* err;
+  const TypedAhead* typed;
+};
+
+// Tells that input was left unread, while what the terminal holds is
+// still to be thrown away and signals are held: a line typed while the
+// message waits to go out goes with the rest. A signal that would end
+// the run while the message cannot go out (a terminal paused with
+// Ctrl-S, a full pipe) ends it untold, the file being what it stays.
+void tellLeftUnread(void* context) {
+  const auto* telling = static_cast<const Telling*>(context);
+  if (telling->typed->held &&
+      !writableOrSignalled(fileno(telling->err), telling->typed->blocked))
+    return;
+  reportLeftUnread(telling->err, kMaxKeygrabs);
+}
 
 // Looks at what was given beyond the full table. At a terminal of ours
 // whatever it holds, a line still being typed included, is looked at and
@@ -204,9 +225,11 @@ void throwAwayLeftOver(LeftOver* left) {
         break;
     }
   }
-  closeTypedAhead(&typed);
   left->seen = left->seen || surplus.input;
   left->ended = left->ended || surplus.ended;
+  Telling telling = {left->tell, &typed};
+  bool tell = left->tell != nullptr && left->seen;
+  closeTypedAhead(&typed, tell ? tellLeftUnread : nullptr, &telling);
 }
 
 void lookAtLeftOver(void* context) {
@@ -296,18 +319,19 @@ int runKeygrabDialogue(Input* in, FILE* out, FILE* err, const char* path) {
   // shell, and again as the signals are given back, for what came
   // meanwhile, so that a signal acts only after it. And once more after,
   // for what came while a FIFO or device was written with signals acting
-  // as usual. The user hears of it once the outcome is told.
+  // as usual; the user hears of it then, once the outcome is told, before
+  // that look throws away what it got, so that what is typed while the
+  // message goes out goes too.
   bool full = keygrabCount == kMaxKeygrabs;
-  LeftOver left = {in, false, false, 0};
+  LeftOver left = {in, false, false, 0, nullptr};
   WhileHeld held = {};
   if (full)
     held = {lookAtLeftOver, lookAtLeftOver, &left};
   int result = writeKeygrabs(keygrabLines, keygrabCount, io, path, held);
-  if (full)
+  if (full) {
+    left.tell = err;
     lookAtLeftOver(&left);
-  bool leftOver = left.seen;
-  if (leftOver)
-    reportLeftUnread(err, kMaxKeygrabs);
+  }
   tellCutEntry(err, cut);
   return result;
 }

@@ -192,11 +192,14 @@ Answer quietFor(const TypedAhead& typed, int milliseconds) {
   return Answer::kNo;
 }
 
-void closeTypedAhead(TypedAhead* typed) {
+void closeTypedAhead(TypedAhead* typed, void (*last)(void* context),
+                     void* context) {
   Input* in = typed->in;
   in->read = typed->read;
   in->context = typed->context;
   if (!typed->ours) {
+    if (last != nullptr)
+      last(context);
     releaseHeld(typed);
     return;
   }
@@ -219,5 +222,9 @@ void closeTypedAhead(TypedAhead* typed) {
     }
   }
   typed->changed = false;
+  if (last != nullptr) {
+    last(context);
+    whileOurs(in->fd, [&] { tcflush(in->fd, TCIFLUSH); });
+  }
   releaseHeld(typed);
 }

@@ -49,7 +49,11 @@ Answer quietFor(const TypedAhead& typed, int milliseconds);
 
 // Throws away what the terminal still holds and gives back its settings,
 // each only while the run is in its foreground, then the signal mask and
-// |in|'s own read.
-void closeTypedAhead(TypedAhead* typed);
+// |in|'s own read. |last|, when given, is done with the settings given
+// back and signals still held, and what the terminal got meanwhile is
+// thrown away as well: a line typed while a message waits to go out (a
+// terminal paused with Ctrl-S) is the run's, not the shell's.
+void closeTypedAhead(TypedAhead* typed, void (*last)(void* context) = nullptr,
+                     void* context = nullptr);
 
 #endif  // ZORVES_TYPED_AHEAD_H_

@@ -342,8 +342,11 @@ def calls_past_the_table(trace):
     if len(flushes) < len(starts):
         raise AssertionError("the clean trace shows %d looks but %d flushes"
                              % (len(starts), len(flushes)))
+    # A signal under the write's hold ends the run after the last flush
+    # there; the look after the write ends with a flush after its report.
+    in_write = max(at for at in flushes if at < starts[-1])
     for i, row in enumerate(rows):
-        last = flushes[-1] if i >= starts[-1] else flushes[-2]
+        last = flushes[-1] if i >= starts[-1] else in_write
         row.append(i < last)
     return rows
 
@@ -482,8 +485,11 @@ def sweep(binary, scratch, strace):
         count("Ctrl-D")
 
         # A line typed, then SIGTERM, at each call; what was typed before
-        # the last flush must not reach the shell.
-        for name, when, args, synced, flushed in rows:
+        # the last flush must not reach the shell. Under the write's hold
+        # the signal ends the run before the report; in the look after
+        # the write, which tells it with signals still held, after it.
+        last_look = rows.index(starts[-1])
+        for at, (name, when, args, synced, flushed) in enumerate(rows):
             run = Run(shell, binary, "SIGTERM at %s #%d %s" % (name, when,
                                                               args))
             run.start(wrapper=stopped_at(run, strace, name, when))
@@ -494,7 +500,7 @@ def sweep(binary, scratch, strace):
             pid = tool_pid(shell, binary)
             os.kill(pid, signal.SIGTERM)
             os.kill(pid, signal.SIGCONT)
-            run.check(128 + signal.SIGTERM, False,
+            run.check(128 + signal.SIGTERM, at >= last_look,
                       RCLINES if synced else None)
             count("signal at a call" if name != "poll" or "100" not in args
                   else "signal in the quiet wait")
@@ -517,6 +523,27 @@ def sweep(binary, scratch, strace):
             if "(INJECTED)" not in read_text(run.trace):
                 run.fail("the call never failed")
             count("failed terminal call")
+
+        # A line typed while the report goes out (the run stopped at its
+        # write, as a terminal paused with Ctrl-S holds it there), then
+        # the run let go, or ended by SIGTERM: the line was typed to the
+        # run, and goes before the run ends.
+        for sig in [None, signal.SIGTERM]:
+            run = Run(shell, binary, "a line typed at the report, then %s"
+                      % ("SIGCONT" if sig is None else "SIGTERM"))
+            run.start(wrapper="%s -o %s -e trace=write,writev "
+                      "-e inject=%s:signal=STOP:when=%d"
+                      % (strace, run.trace, report[0], report[1]))
+            shell.type(ROUNDS + rest)
+            wait_stopped(run)
+            shell.type("echo JUNK-TYPED\n")
+            pid = tool_pid(shell, binary)
+            if sig is not None:
+                os.kill(pid, sig)
+            os.kill(pid, signal.SIGCONT)
+            run.check(0 if sig is None else 128 + sig,
+                      True if sig is None else None, RCLINES)
+            count("line typed at the report")
 
         # Put in the background at each look: the terminal, and the line
         # that waits there for the shell, are the shell's.
