@@ -159,12 +159,15 @@ Answer lockHeld(int fd) {
 // What became of the file whose name no longer stands for it: gone with
 // it (removed, or replaced when |missing| is false), or still linked
 // elsewhere (its directory moved away), which cannot be taken away by
-// this name and is left where it is.
+// this name and is left where it is. Either way the name holds nothing
+// of this run's.
 TakenAway goneOrMoved(const InPlaceFile& file, bool missing) {
   struct stat st;
-  if (fstat(file.fd, &st) != 0 || st.st_nlink != 0)
+  if (fstat(file.fd, &st) != 0)
     return TakenAway::kCantTell;
-  return missing ? TakenAway::kGone : TakenAway::kReplaced;
+  if (!missing)
+    return TakenAway::kReplaced;
+  return st.st_nlink == 0 ? TakenAway::kGone : TakenAway::kMoved;
 }
 
 // Empties and removes the file, once every look has said that it may.
@@ -199,6 +202,7 @@ OpenResult openInPlace(const char* path, InPlaceFile* file) {
   switch (taken) {
     case TakenAway::kRemoved:
     case TakenAway::kGone:
+    case TakenAway::kMoved:
     case TakenAway::kReplaced:
       return OpenResult::kFailed;
     case TakenAway::kTheirs:

@@ -169,6 +169,8 @@ Left afterTakeAway(TakenAway taken, bool wrote) {
   switch (taken) {
     case TakenAway::kRemoved:
     case TakenAway::kGone:
+    // What lives on under the directory's new name is not at the path.
+    case TakenAway::kMoved:
       return Left::kOld;  // no file, as there was none
     case TakenAway::kReplaced:
       return Left::kReplaced;
