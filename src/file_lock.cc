@@ -38,13 +38,11 @@ void disownIfWritten(InPlaceFile* file) {
   }
 }
 
-// Whether the file this run made is gone from the path now, by
-// takeAwayMade.
+// Whether the file this run made is gone now, by takeAwayMade.
 bool takenAway(const InPlaceFile& file) {
   switch (takeAwayMade(file)) {
     case TakenAway::kRemoved:
     case TakenAway::kGone:
-    case TakenAway::kMoved:
     case TakenAway::kReplaced:
       return true;
     case TakenAway::kTheirs:

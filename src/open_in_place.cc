@@ -159,15 +159,12 @@ Answer lockHeld(int fd) {
 // What became of the file whose name no longer stands for it: gone with
 // it (removed, or replaced when |missing| is false), or still linked
 // elsewhere (its directory moved away), which cannot be taken away by
-// this name and is left where it is. Either way the name holds nothing
-// of this run's.
+// this name and is left where it is.
 TakenAway goneOrMoved(const InPlaceFile& file, bool missing) {
   struct stat st;
-  if (fstat(file.fd, &st) != 0)
+  if (fstat(file.fd, &st) != 0 || st.st_nlink != 0)
     return TakenAway::kCantTell;
-  if (!missing)
-    return TakenAway::kReplaced;
-  return st.st_nlink == 0 ? TakenAway::kGone : TakenAway::kMoved;
+  return missing ? TakenAway::kGone : TakenAway::kReplaced;
 }
 
 // Empties and removes the file, once every look has said that it may.
@@ -202,7 +199,6 @@ OpenResult openInPlace(const char* path, InPlaceFile* file) {
   switch (taken) {
     case TakenAway::kRemoved:
     case TakenAway::kGone:
-    case TakenAway::kMoved:
     case TakenAway::kReplaced:
       return OpenResult::kFailed;
     case TakenAway::kTheirs:

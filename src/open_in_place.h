@@ -50,7 +50,7 @@ Answer stillAsLeft(int fd, const AsLeft& left);
 
 enum class OpenResult {
   kOpen,
-  kFailed,    // errno says why; nothing of this run's is left at the path
+  kFailed,    // errno says why; nothing of this run's is left
   kMadeLeft,  // errno says why; the file this run made could not be
               // taken away (takeAwayMade) and is still there
 };
@@ -78,15 +78,13 @@ int writableNow(const char* path);
 enum class TakenAway {
   kRemoved,   // the name is gone, with nothing of anyone else's
   kGone,      // the name stood for nothing, and the file is gone
-  kMoved,     // the name stands for nothing, and the file lives on under
-              // another (its directory moved): left there, as nothing
-              // of this run's is at the name
   kReplaced,  // the name stood for another program's file, and this
-              // run's is gone or lives on under another name: left be
+              // run's is gone: left be
   kTheirs,    // another program holds its lock or has changed it: left
               // as it is
   kEmptied,   // emptied, but the name could not be removed
-  kCantTell,  // a look failed (errno says why): left as it is
+  kCantTell,  // a look failed, or the file lives on under another name
+              // (its directory moved): left as it is
 };
 
 // The one place that takes away a file this run made, file->fd still

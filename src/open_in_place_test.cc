@@ -41,7 +41,7 @@ TEST(TakeAwayMade, TakesAwayOnlyWhatIsAsThisRunLeftIt) {
       {"removed by another", Meanwhile::kRemoves, TakenAway::kGone, nullptr},
       {"replaced by another", Meanwhile::kRenamesOver, TakenAway::kReplaced,
        "EDITED\n"},
-      {"directory moved away", Meanwhile::kMovesDirectory, TakenAway::kMoved,
+      {"directory moved away", Meanwhile::kMovesDirectory, TakenAway::kCantTell,
        nullptr},
   };
   for (const Case& c : cases) {

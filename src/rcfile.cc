@@ -169,8 +169,6 @@ Left afterTakeAway(TakenAway taken, bool wrote) {
   switch (taken) {
     case TakenAway::kRemoved:
     case TakenAway::kGone:
-    // What lives on under the directory's new name is not at the path.
-    case TakenAway::kMoved:
       return Left::kOld;  // no file, as there was none
     case TakenAway::kReplaced:
       return Left::kReplaced;
@@ -183,8 +181,9 @@ Left afterTakeAway(TakenAway taken, bool wrote) {
       break;
   }
   // Left where it is, as this run left it, or as another program made
-  // it since: nothing can be said of it.
-  return Left::kDamaged;
+  // it since: nothing can be said of what it holds, once this run had
+  // written in it; before, it holds none of this run's lines.
+  return wrote ? Left::kDamaged : Left::kTheirs;
 }
 
 // Lets go of the file. One that this run made is kept only whole, and

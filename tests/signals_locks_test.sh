@@ -349,9 +349,10 @@ case_renamed_while_writing() {
 case_home_moved_while_writing() {
 	# The home directory is renamed while the run holds the file it made
 	# there (strace stops it at CALL, failing it with ERROR if one is
-	# given): the file lives on under the new name, and the path names
-	# nothing. Nothing is said to be damaged, nor with an errno the run
-	# never met: the path is as it was (no file), and the message says so.
+	# given): the file lives on under the new name, where the run cannot
+	# take it away. It says that it left the file it made, and what that
+	# holds: none of its lines, or, once it had written, anything; never
+	# with the text of an errno it never met.
 	need_strace
 	libc_text EIO
 	input "$two_in"
@@ -371,14 +372,14 @@ case_home_moved_while_writing() {
 		status=$?
 		expect_status 255
 		case $want in
-		open) open_refused || fail "$call: stderr: $(cat "$tmp/err")" ;;
-		kept) expect_err_is "zorves: I couldn't write $rcfile ($libc); I left it as it was, sorry." ;;
+		made) expect_err_is "zorves: I couldn't write $rcfile; I left the file I made there, as another program may have it now, without your entries; sorry." ;;
+		more) expect_err_is "zorves: I couldn't write all of $rcfile ($libc); it may be damaged now, sorry." ;;
 		esac
 		expect_no_rcfile
 		[ -e "$home.moved/.zorvesrc" ] || fail "$call: the file the run made went"
 	done <<-EOF
-		flock - open
-		fsync EIO kept
+		flock - made
+		fsync EIO more
 	EOF
 }
 
