@@ -5,12 +5,44 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+
+#include "answer.h"
 
 namespace {
 
 bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the terminal on |fd| is a pseudo-terminal's master side, by the
+// one request that only a master answers: yes; no, the device does not
+// know it; or can't tell, the request failing otherwise.
+Answer ptyMaster(int fd) {
+  int number = 0;
+  if (ioctl(fd, TIOCGPTN, &number) == 0)
+    return Answer::kYes;
+  return errno == ENOTTY || errno == EINVAL ? Answer::kNo : Answer::kCantTell;
+}
+
+// Whether the stream |was| on |fd| gives itself back when opened again:
+// a pipe or FIFO, or a terminal that is not a pseudo-terminal's master.
+bool opensAgain(int fd, const struct stat& was) {
+  if (S_ISFIFO(was.st_mode))
+    return true;
+  if (!S_ISCHR(was.st_mode) || isatty(fd) == 0)
+    return false;
+  switch (ptyMaster(fd)) {
+    case Answer::kNo:
+      return true;
+    case Answer::kYes:
+    // One that may be a master is kept: opened again, it would be a new
+    // pair, and what the tool wrote there would be lost.
+    case Answer::kCantTell:
+      break;
+  }
+  return false;
 }
 
 void reopenBlocking(int fd) {
@@ -23,10 +55,7 @@ void reopenBlocking(int fd) {
   // pair that no one reads; so is another device that makes one at
   // each open; and a socket cannot be opened at all.
   struct stat was;
-  int pty = 0;
-  if (fstat(fd, &was) != 0 ||
-      !(S_ISFIFO(was.st_mode) || (S_ISCHR(was.st_mode) && isatty(fd) != 0 &&
-                                  ioctl(fd, TIOCGPTN, &pty) != 0)))
+  if (fstat(fd, &was) != 0 || !opensAgain(fd, was))
     return;
   char name[sizeof "/proc/self/fd/" + 3 * sizeof fd];
   snprintf(name, sizeof name, "/proc/self/fd/%d", fd);

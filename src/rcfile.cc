@@ -181,8 +181,9 @@ Left afterTakeAway(TakenAway taken, bool wrote) {
       break;
   }
   // Left where it is, as this run left it, or as another program made
-  // it since: nothing can be said of it.
-  return Left::kDamaged;
+  // it since: nothing can be said of what it holds, once this run had
+  // written in it; before, it holds none of this run's lines.
+  return wrote ? Left::kDamaged : Left::kTheirs;
 }
 
 // Lets go of the file. One that this run made is kept only whole, and

@@ -15,6 +15,7 @@ cases="
 	small_disk_relinked_to_same_inode_elsewhere
 	removed_while_waiting_for_lock
 	renamed_while_writing
+	home_moved_while_writing
 	kept_changing
 	two_runs_at_once
 	every_signal_sweep
@@ -343,6 +344,43 @@ case_renamed_while_writing() {
 	expect_status 255
 	expect_err_is "zorves: $rcfile was replaced by another program while I wrote it, so your entries are not in it; sorry."
 	expect_rcfile 'EDITED\n'
+}
+
+case_home_moved_while_writing() {
+	# The home directory is renamed while the run holds the file it made
+	# there (strace stops it at CALL, failing it with ERROR if one is
+	# given): the file lives on under the new name, where the run cannot
+	# take it away. It says that it left the file it made, and what that
+	# holds: none of its lines, or, once it had written, anything; never
+	# with the text of an errno it never met.
+	need_strace
+	libc_text EIO
+	input "$two_in"
+	while read -r call error want; do
+		rm -rf "$home" "$home.moved"
+		mkdir "$home"
+		inject="inject=$call:signal=STOP:when=1"
+		[ "$error" = - ] || inject="inject=$call:error=$error:signal=STOP:when=1"
+		rm -f "$tmp/trace"
+		strace_tool --background "$tmp/trace" -e "$inject" \
+			<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+		wait_traced_stop "$tmp/trace"
+		pid=$(tool_pid)
+		mv "$home" "$home.moved"
+		kill -CONT "$pid"
+		wait "$tracer"
+		status=$?
+		expect_status 255
+		case $want in
+		made) expect_err_is "zorves: I couldn't write $rcfile; I left the file I made there, as another program may have it now, without your entries; sorry." ;;
+		more) expect_err_is "zorves: I couldn't write all of $rcfile ($libc); it may be damaged now, sorry." ;;
+		esac
+		expect_no_rcfile
+		[ -e "$home.moved/.zorvesrc" ] || fail "$call: the file the run made went"
+	done <<-EOF
+		flock - made
+		fsync EIO more
+	EOF
 }
 
 # stops_or_ends N: strace's trace shows the tool stopped N times, or gone.

@@ -375,16 +375,58 @@ case_nonblocking_terminal_master() {
 	# reaches the program that reads the other side, as a plain run's.
 	# Opened again, such a master would be a new pair, and what the tool
 	# wrote there would be lost, with a status that says all went well.
+	# So also where the look that tells a master from the other side
+	# (TIOCGPTN) fails: it cannot tell, and the stream is kept.
 	need_python
-	for stream in out err; do
+	for row in out:plain err:plain out:EIO err:EIO; do
+		stream=${row%%:*}
+		look=${row#*:}
 		# A word with a control character is refused on standard error.
 		if [ "$stream" = out ]; then input "$two_in"; else input 'a\001b\nq\n'; fi
 		rm -f "$rcfile"
 		env HOME="$home" "$bin" <"$tmp/in" >"$tmp/plain_out" 2>"$tmp/plain_err"
 		plain=$?
-		[ -s "$tmp/plain_$stream" ] || fail "$stream: a plain run writes nothing there"
-		rm -f "$rcfile"
-		IN=$tmp/in OTHER=$tmp/other GOT=$tmp/got "$ZORVES_PYTHON" -c '
+		[ -s "$tmp/plain_$stream" ] || fail "$row: a plain run writes nothing there"
+		inject=
+		if [ "$look" != plain ]; then
+			need_strace
+			# The look's place among the run's ioctl calls, from a run
+			# that traces them; then the same run with that one failing.
+			master_run "$stream" -e trace=ioctl
+			at=$(grep '^ioctl(' "$tmp/trace" | grep -n 'TIOCGPTN' | head -n 1 | cut -d: -f1)
+			[ -n "$at" ] || fail "$row: the run never looks whether the stream is a master"
+			inject="-e inject=ioctl:error=$look:when=$at"
+		fi
+		if [ -n "$inject" ]; then
+			# shellcheck disable=SC2086 # the option's words
+			master_run "$stream" -e trace=ioctl $inject
+		else
+			master_run "$stream"
+		fi
+		status=$?
+		if [ -n "$inject" ]; then
+			grep -q '^ioctl(.*TIOCGPTN.*(INJECTED)' "$tmp/trace" || fail "$row: the look never failed"
+		fi
+		[ "$status" -eq "$plain" ] || fail "$row: status $status, a plain run's $plain"
+		cmp -s "$tmp/plain_$stream" "$tmp/got" ||
+			fail "$row: what reached the terminal differs from a plain run's std$stream: $(cmp "$tmp/plain_$stream" "$tmp/got")"
+	done
+}
+
+# master_run STREAM [STRACE-ARGS...]: a run on $tmp/in, under strace with
+# STRACE-ARGS where there are any (its trace in $tmp/trace), whose standard STREAM (out or err) is the master
+# side of a pseudo-terminal, non-blocking, the other stream $tmp/other;
+# what reached the other side goes to $tmp/got. Its status is the tool's.
+master_run() {
+	m_stream=$1
+	shift
+	rm -f "$rcfile"
+	if [ "$#" -eq 0 ]; then
+		set -- env HOME="$home" "$bin"
+	else
+		set -- env ASAN_OPTIONS=detect_leaks=0 HOME="$home" strace -o "$tmp/trace" "$@" "$bin"
+	fi
+	IN=$tmp/in OTHER=$tmp/other GOT=$tmp/got "$ZORVES_PYTHON" -c '
 import os, pty, subprocess, sys, tty, waits
 stream, command = sys.argv[1], sys.argv[2:]
 master, slave = pty.openpty()
@@ -411,12 +453,7 @@ while True:
         break
     got += chunk
 open(os.environ["GOT"], "wb").write(got)
-sys.exit(128 - status if status < 0 else status)' "$stream" env HOME="$home" "$bin"
-		status=$?
-		[ "$status" -eq "$plain" ] || fail "$stream: status $status, a plain run's $plain"
-		cmp -s "$tmp/plain_$stream" "$tmp/got" ||
-			fail "$stream: what reached the terminal differs from a plain run's std$stream: $(cmp "$tmp/plain_$stream" "$tmp/got")"
-	done
+sys.exit(128 - status if status < 0 else status)' "$m_stream" "$@"
 }
 
 cli_main "$cases" "$@"
