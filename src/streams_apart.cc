@@ -18,11 +18,13 @@ Answer isRcfile(const char* path, FILE* stream) {
   if (!S_ISREG(opened.st_mode))
     return Answer::kNo;
   struct stat named;
-  // A path that names no file names not this one; one that cannot be
-  // looked up (no search permission, a failing disk) may.
+  // A path that names no file names not this one. Nor does one that this
+  // run may not search: the open goes the same way and is refused the
+  // same, so none of the run's writes can reach the stream's file through
+  // it. One whose look fails otherwise (a failing disk, no memory) may.
   if (stat(path, &named) != 0)
     return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ||
-                   errno == ENAMETOOLONG
+                   errno == ENAMETOOLONG || errno == EACCES
                ? Answer::kNo
                : Answer::kCantTell;
   return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino

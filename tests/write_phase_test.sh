@@ -139,8 +139,8 @@ case_look_after_lock_fails() {
 		[ ! -e "$tmp/old" ] || cp "$tmp/old" "$rcfile"
 		look=$(look_after_lock name)
 		[ -n "$look" ] || fail "$old: no look at the path after the lock in a clean run"
-		for spec in ENOENT:again ENOTDIR:again EACCES ELOOP ENOMEM EIO EOVERFLOW ENAMETOOLONG; do
-			err=${spec%%:*}
+		for errno_row in ENOENT:again ENOTDIR:again EACCES ELOOP ENOMEM EIO EOVERFLOW ENAMETOOLONG; do
+			err=${errno_row%%:*}
 			rm -f "$rcfile"
 			[ ! -e "$tmp/old" ] || cp "$tmp/old" "$rcfile"
 			strace_tool "$tmp/trace" -P "$rcfile" \
@@ -148,7 +148,7 @@ case_look_after_lock_fails() {
 				<"$tmp/in" >"$tmp/out" 2>"$tmp/err"
 			at="$old, $look $err"
 			grep -q '(INJECTED)' "$tmp/trace" || fail "$at: the look never failed"
-			if [ "$spec" = "$err" ]; then
+			if [ "$errno_row" = "$err" ]; then
 				expect_told_left "$at" old:old
 				continue
 			fi
@@ -573,9 +573,9 @@ case_after_whole_sweep() {
 			long:"$home" | device:"$home" | device:"$rcfile") continue ;;
 			none:/dev/null | long:/dev/null) continue ;;
 			esac
-			for spec in "$@"; do
-				err=${spec%%:*}
-				verdict=${spec#"$err"}
+			for errno_row in "$@"; do
+				err=${errno_row%%:*}
+				verdict=${errno_row#"$err"}
 				rm -f "$rcfile" "$tmp/old"
 				[ "$old" = long ] && seq 1 100 >"$rcfile" && cp "$rcfile" "$tmp/old"
 				[ "$old" = device ] && ln -s /dev/null "$rcfile"
