@@ -99,12 +99,14 @@ cli_main() {
 	# shell cannot undo an action that was ignored when it started, so a
 	# case started with one ignored or blocked (by hand from make, nohup
 	# or a script's background job) runs again through the suite's
-	# plain_signals, built beside the binary; without it, it says why.
-	if [ -z "${ZORVES_PLAIN_SIGNALS:-}" ] && ! signals_plain; then
+	# plain_signals, built beside the binary; without it, it says why. A
+	# case that starts itself again with signals ignored on purpose sets
+	# ZORVES_SIGNALS_SET.
+	if [ -z "${ZORVES_SIGNALS_SET:-}" ] && ! signals_plain; then
 		plain=${bin%/*}/tests/zorves_plain_signals
 		[ -x "$plain" ] ||
 			fail "started with signals ignored or blocked, and no $plain to reset them"
-		ZORVES_PLAIN_SIGNALS=1 exec "$plain" sh "$0" "$@"
+		ZORVES_SIGNALS_SET=1 exec "$plain" sh "$0" "$@"
 	fi
 
 	# The cases that mount a file system run again inside unshare -m:
