@@ -70,6 +70,14 @@ check_cases() {
 	return "$bad"
 }
 
+# signals_plain: no signal is ignored or blocked in what this shell starts
+# (the kernel's masks for a child, as /proc shows them).
+signals_plain() {
+	sed -n 's/^Sig\(Ign\|Blk\):[[:space:]]*//p' /proc/self/status |
+		grep -qv '^0*$' && return 1
+	return 0
+}
+
 # cli_main CASES ARGS...: what the script does with its command line; the
 # script calls it last, once its cases are defined. CASES names them.
 cli_main() {
@@ -86,6 +94,20 @@ cli_main() {
 	golden=$2
 	check_cases || exit 1
 	echo "$case_list" | grep -qxF -- "$case" || fail "no such case"
+
+	# The cases send signals and expect what the default action does. A
+	# shell cannot undo an action that was ignored when it started, so a
+	# case started with one ignored or blocked (by hand from make, nohup
+	# or a script's background job) runs again through the suite's
+	# plain_signals, built beside the binary; without it, it says why. A
+	# case that starts itself again with signals ignored on purpose sets
+	# ZORVES_SIGNALS_SET.
+	if [ -z "${ZORVES_SIGNALS_SET:-}" ] && ! signals_plain; then
+		plain=${bin%/*}/tests/zorves_plain_signals
+		[ -x "$plain" ] ||
+			fail "started with signals ignored or blocked, and no $plain to reset them"
+		ZORVES_SIGNALS_SET=1 exec "$plain" sh "$0" "$@"
+	fi
 
 	# The cases that mount a file system run again inside unshare -m:
 	# the mounts die with the namespace, whatever becomes of the case.

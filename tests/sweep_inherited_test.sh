@@ -139,7 +139,7 @@ case_started_as_make_starts_it() {
 			fail "cannot build ignore_signals.c"
 		fi
 		rm -rf "$tmp"
-		ZORVES_SWEEP_32_33=$starter exec "$starter" 32 33 -- sh "$0" "$bin" "$golden" "$case"
+		ZORVES_SIGNALS_SET=1 ZORVES_SWEEP_32_33=$starter exec "$starter" 32 33 -- sh "$0" "$bin" "$golden" "$case"
 	fi
 	rm -f "$ZORVES_SWEEP_32_33"
 	ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status)
