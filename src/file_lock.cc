@@ -82,13 +82,11 @@ struct LockHelper {
 void keepOnly(int a, int b) {
   const unsigned low = static_cast<unsigned>(a < b ? a : b);
   const unsigned high = static_cast<unsigned>(a < b ? b : a);
-  bool closed = false;
-#ifdef SYS_close_range
-  closed = (low == 0 || syscall(SYS_close_range, 0U, low - 1, 0U) == 0) &&
-           (high <= low + 1 ||
-            syscall(SYS_close_range, low + 1, high - 1, 0U) == 0) &&
-           syscall(SYS_close_range, high + 1, ~0U, 0U) == 0;
-#endif
+  const bool closed =
+      (low == 0 || syscall(SYS_close_range, 0U, low - 1, 0U) == 0) &&
+      (high <= low + 1 ||
+       syscall(SYS_close_range, low + 1, high - 1, 0U) == 0) &&
+      syscall(SYS_close_range, high + 1, ~0U, 0U) == 0;
   if (closed)
     return;
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
