@@ -1143,7 +1143,8 @@ case_pid_ns_helper_killed_only_by_its_run() {
 		flock -x 9 || skip "flock(1) is missing"
 		set -- -e trace=read,kill
 		[ "$pass" = clean ] || set -- "$@" -e inject=read:signal=STOP:when="$reads"
-		strace -o "$tmp/trace" "$@" env --ignore-signal=CHLD HOME="$home" "$bin" \
+		strace -o "$tmp/trace" "$@" env --ignore-signal=CHLD \
+			ASAN_OPTIONS=detect_leaks=0 HOME="$home" "$bin" \
 			<"$tmp/in" >"$tmp/out" 2>"$tmp/err" 9<&- &
 		tracer=$!
 		pid=$(tool_pid)

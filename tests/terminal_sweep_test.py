@@ -84,7 +84,10 @@ class Shell:
         self.log = os.path.join(scratch, "log")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
                "HOME": scratch, "TERM": "dumb", "PS1": "$ ",
-               "HISTFILE": "/dev/null", "LC_ALL": "C"}
+               "HISTFILE": "/dev/null", "LC_ALL": "C",
+               # A sanitized build cannot check leaks under strace, which
+               # runs every row; the tool allocates nothing.
+               "ASAN_OPTIONS": "detect_leaks=0"}
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             # The test may run with signals ignored or blocked (a package

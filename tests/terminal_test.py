@@ -22,6 +22,10 @@ import termios
 
 import waits
 
+# A run under strace cannot have its leaks checked by a sanitized build
+# (LeakSanitizer stops at a tracer); the tool allocates nothing.
+LEAKS_UNDER_TRACE = "detect_leaks=0"
+
 try:
     import pexpect
 except ImportError:
@@ -144,7 +148,7 @@ def test_typed_ahead_never_reaches_the_shell(binary, home):
     terminal's settings (stty -a) are the same after the run, also when a
     signal comes while the tool has them changed (strace sends it at the
     first look at the queue): it then ends the tool once they are back."""
-    env = {"HOME": home, "TERM": "dumb", "PATH": os.environ.get("PATH", "")}
+    env = {"HOME": home, "ASAN_OPTIONS": LEAKS_UNDER_TRACE, "TERM": "dumb", "PATH": os.environ.get("PATH", "")}
     shell = ('stty -a >"$2/before"; $3 "$1"; echo "status $?"; '
              'stty -a >"$2/after"; IFS= read -r line; '
              'echo "shell got [$line]"; '
@@ -299,7 +303,7 @@ def read_text(path):
 
 
 def one_round_then_quit(binary, home, strace_args):
-    env = {"HOME": home, "TERM": "dumb", "PATH": os.environ.get("PATH", "")}
+    env = {"HOME": home, "ASAN_OPTIONS": LEAKS_UNDER_TRACE, "TERM": "dumb", "PATH": os.environ.get("PATH", "")}
     child = pexpect.spawn("strace", strace_args + [binary], env=env,
                           encoding="utf-8", timeout=waits.BOUND)
     answer_a_round(child)
@@ -327,13 +331,18 @@ def test_paused_terminal_sleeps(binary, home):
     os.unlink(rcfile)
     opens = [line for line in read_text(trace).splitlines()
              if line.startswith(("openat(", "open("))]
-    at = next((i + 1 for i, line in enumerate(opens) if rcfile in line), None)
-    if at is None:
+    first = next((line for line in opens if rcfile in line), None)
+    if first is None:
         raise AssertionError("the clean run never opened %s" % rcfile)
+    # strace counts each call apart: the open of the file is the n-th of
+    # its own kind (a sanitizer's runtime opens with the other).
+    call = first.split("(", 1)[0]
+    same = [line for line in opens if line.startswith(call + "(")]
+    at = same.index(first) + 1
     os.unlink(trace)
     child = one_round_then_quit(
-        binary, home, ["-o", trace, "-e", "inject=openat,open:signal=STOP:when=%d"
-                       % at])
+        binary, home, ["-o", trace, "-e", "inject=%s:signal=STOP:when=%d"
+                       % (call, at)])
     wait_for("the tool to stop at the open",
              lambda: "--- stopped by SIGSTOP" in read_text(trace))
     with open("/proc/%d/task/%d/children" % (child.pid, child.pid)) as f:
